@@ -1,0 +1,16 @@
+// The program's fixed main sequence and its two small screen routines.
+#pragma once
+
+#include <cstdint>
+
+// Shows (the underline cursor, lines 6-7) or hides the hardware cursor.
+void setCursorVisible(bool visible);
+
+// True only when the BIOS equipment word says 80x25 monochrome (bits 5-4 = 11).
+bool isMonochromeAdapter();
+
+// Mode 3, white on black, clear screen, the title on rows 1 and 2.
+void drawTitle();
+
+// Ends the run with the exit code, through the platform.
+[[noreturn]] void endRun(uint8_t code);

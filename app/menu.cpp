@@ -1,0 +1,85 @@
+#include "app/menu.h"
+
+#include "app/main_sequence.h"
+#include "colours/colour_file.h"
+#include "colours/colour_scheme.h"
+#include "screen/preview.h"
+#include "screen/text_console.h"
+
+uint8_t quitAnswer;
+
+namespace {
+
+constexpr uint8_t escape = 27;
+
+void writeMenuTexts() {
+    TextConsole::moveCursor(1, 5);
+    TextConsole::writeLine("Choose letter to cycle");
+    TextConsole::writeLine("through colours.");
+    TextConsole::moveCursor(1, 10);
+    TextConsole::writeLine("[A] Status bar background");
+    TextConsole::writeLine("[B] Status bar foreground");
+    TextConsole::writeLine("[C] Main background");
+    TextConsole::writeLine("[D] Main foreground");
+    TextConsole::writeLine("[E] Highlighted text");
+    TextConsole::moveCursor(29, 21);
+    TextConsole::writeText("L.   Load default colours");
+    TextConsole::moveCursor(29, 22);
+    TextConsole::writeText("S.   Save colours to PEL.CFG, Quit");
+    TextConsole::moveCursor(29, 24);
+    TextConsole::writeText("ESC. Quit Config program");
+}
+
+// An extended key arrives as 0 and then its scan code: both are dropped
+// and the next key counts.
+uint8_t readOrdinaryKey() {
+    uint8_t key = TextConsole::readKey();
+    while (key == 0) {
+        TextConsole::readKey();
+        key = TextConsole::readKey();
+    }
+    return key;
+}
+
+uint8_t upperCase(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key; }
+
+void actOn(uint8_t key) {
+    ColourScheme& scheme = colourScheme;
+    switch (upperCase(key)) {
+    case 'A': coloursChanged = true; incrementColour(scheme.statusBackground); break;
+    case 'B': coloursChanged = true; incrementColour(scheme.statusForeground); break;
+    case 'C': coloursChanged = true; incrementColour(scheme.mainBackground); break;
+    case 'D': coloursChanged = true; incrementColour(scheme.mainForeground); break;
+    case 'E': coloursChanged = true; incrementColour(scheme.highlight); break;
+    case 'L': coloursChanged = true; loadDefaultColours(); break;
+    case 'S': ColourFile::saveColourFile(); coloursChanged = false; break;
+    default: break;
+    }
+}
+
+bool isSave(uint8_t key) { return key == 's' || key == 'S'; }
+
+}  // namespace
+
+void runMenu() {
+    quitAnswer = 'Y';
+    uint8_t menuKey;
+    do {
+        setCursorVisible(false);
+        writeMenuTexts();
+        do {
+            Preview::drawPreview();
+            menuKey = readOrdinaryKey();
+            actOn(menuKey);
+            wrapColours();
+        } while (menuKey != escape && !isSave(menuKey));
+
+        if (coloursChanged) {
+            TextConsole::moveCursor(25, 24);
+            TextConsole::writeText("Colours changed without saving. Still quit? (y/N)");
+            quitAnswer = upperCase(readOrdinaryKey());
+            TextConsole::moveCursor(1, 24);
+            TextConsole::clearToEndOfLine();
+        }
+    } while (quitAnswer != 'Y' && !isSave(menuKey));
+}

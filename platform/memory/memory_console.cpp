@@ -1,0 +1,101 @@
+#include "platform/memory/memory_console.h"
+
+namespace MemoryConsole {
+
+namespace {
+
+State theState;
+
+void fill(uint8_t attribute) {
+    for (auto& row : theState.cells)
+        for (auto& cell : row)
+            cell = Cell{' ', attribute};
+}
+
+uint8_t videoMode() { return theState.mode; }
+
+void cursorPosition(uint8_t* column, uint8_t* row) {
+    *column = theState.cursorColumn;
+    *row = theState.cursorRow;
+}
+
+uint8_t attributeAt(uint8_t column, uint8_t row) { return theState.cells[row][column].attribute; }
+
+void setMode3() {
+    theState.mode = 3;
+    fill(0x07);
+    theState.cursorColumn = 0;
+    theState.cursorRow = 0;
+    theState.cursorShape = 0x0607;
+}
+
+void putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
+    if (column < 80 && row < 25)
+        theState.cells[row][column] = Cell{character, attribute};
+}
+
+void scrollUp(uint8_t attribute) {
+    for (int r = 0; r < 24; ++r)
+        for (int c = 0; c < 80; ++c)
+            theState.cells[r][c] = theState.cells[r + 1][c];
+    for (auto& cell : theState.cells[24])
+        cell = Cell{' ', attribute};
+}
+
+void setCursor(uint8_t column, uint8_t row) {
+    theState.cursorColumn = column;
+    theState.cursorRow = row;
+}
+
+void setCursorShape(uint16_t shape) { theState.cursorShape = shape; }
+void beep() { ++theState.beeps; }
+void present() { ++theState.presents; }
+
+uint16_t readKey() {
+    if (theState.nextKey == theState.keyCount) {
+        if (theState.outOfKeys)
+            theState.outOfKeys();
+        // With no one to end the run, Ctrl-Break ends it rather than a hang.
+        theState.breakFlag = true;
+        return 0;
+    }
+    const ScriptedKey key = theState.keys[theState.nextKey++];
+    if (key.ctrlBreak) {
+        // As the BIOS does: the buffer is emptied, a zero word stored.
+        theState.breakFlag = true;
+        return 0;
+    }
+    return key.word;
+}
+
+bool breakRaised() { return theState.breakFlag; }
+void discardKeys() { theState.nextKey = theState.keyCount; }
+uint16_t equipmentFlags() { return theState.equipment; }
+
+const ConsoleDevice theDevice = {
+    videoMode, cursorPosition, attributeAt, setMode3, putCell, scrollUp, setCursor, setCursorShape,
+    beep,      present,        readKey,     breakRaised, discardKeys, equipmentFlags,
+};
+
+}  // namespace
+
+void reset() {
+    theState = State{};
+    fill(0x07);
+}
+
+State& state() { return theState; }
+
+void pushKey(uint16_t word) {
+    if (theState.keyCount < sizeof theState.keys / sizeof theState.keys[0])
+        theState.keys[theState.keyCount++] = ScriptedKey{word, false};
+}
+
+void pushBreak() {
+    if (theState.keyCount < sizeof theState.keys / sizeof theState.keys[0])
+        theState.keys[theState.keyCount++] = ScriptedKey{0, true};
+}
+
+const ConsoleDevice& device() { return theDevice; }
+
+}  // namespace MemoryConsole

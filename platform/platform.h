@@ -1,0 +1,71 @@
+// The services that the portable program needs from the machine beneath it.
+//
+// Each build (DOS, POSIX terminal, the in-memory console of the tests) fills
+// one Platform and hands it to runPelcfg(). The portable code calls nothing
+// else of the machine: every rule about what the screen, the keys and the
+// colour file do lives above this line, and every device below it only carries
+// out plain requests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The text screen and the keyboard. Positions here are 0-based: column 0-79,
+// row 0-24. Cells hold a code page 437 byte and a PC text attribute.
+struct ConsoleDevice {
+    // The screen as the program found it.
+    uint8_t (*videoMode)();                                // BIOS video mode, bit 7 masked
+    void (*cursorPosition)(uint8_t* column, uint8_t* row);
+    uint8_t (*attributeAt)(uint8_t column, uint8_t row);   // raw attribute of that cell
+
+    // Video mode 3, also when it is set already: every cell a space on
+    // attribute 0x07, cursor at (0, 0) with the shape 0x0607 (visible).
+    void (*setMode3)();
+    void (*putCell)(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute);
+    // Rows 1-24 move up one row; row 24 becomes spaces in the attribute.
+    void (*scrollUp)(uint8_t attribute);
+    void (*setCursor)(uint8_t column, uint8_t row);
+    // INT 10h function 01h: CH first scan line (bit 5 hides), CL last.
+    void (*setCursorShape)(uint16_t shape);
+    void (*beep)();
+    // The end of one console operation: what it did must now be visible.
+    void (*present)();
+
+    // Waits for a key and returns its BIOS key word: scan code in the high
+    // byte, character code in the low byte (0 for an extended key). Returns
+    // early, with any word, once the break flag is raised.
+    uint16_t (*readKey)();
+    bool (*breakRaised)();
+    void (*discardKeys)();   // empty the keyboard buffer
+    uint16_t (*equipmentFlags)();   // INT 11h
+};
+
+// Files in the current directory, by plain name.
+struct FileServices {
+    // Reading. A handle is >= 0; -1 means the file could not be opened.
+    int (*openRead)(const char* name);
+    // Bytes read into buffer, 0 at the end of the file or on a failure.
+    uint16_t (*read)(int handle, uint8_t* buffer, uint16_t size);
+    void (*close)(int handle);
+
+    // Saving, so that a failure never damages the file already there: the
+    // new content goes to a replacement that takes the name only when it
+    // is whole. -1 when the file cannot be created (or, existing, written).
+    int (*beginReplace)(const char* name);
+    bool (*write)(int handle, const uint8_t* data, uint16_t size);   // all written?
+    // Makes the content durable and puts it in place under the name.
+    // false on any failure; the previous file is then left as it was.
+    bool (*commitReplace)(int handle);
+    void (*abandonReplace)(int handle);   // after a failure: the old file stays
+};
+
+struct Platform {
+    ConsoleDevice console;
+    FileServices files;
+    // Hands the machine back as the program found it (where the program
+    // owns anything to hand back) and ends the process. Does not return.
+    void (*exitProgram)(uint8_t code);
+};
+
+// The whole program. Ends through platform.exitProgram and never returns.
+[[noreturn]] void runPelcfg(const Platform& platform);

@@ -1,0 +1,6 @@
+// Files in the current directory, for the terminal build and the tests.
+#pragma once
+
+#include "platform/platform.h"
+
+extern const FileServices posixFileServices;

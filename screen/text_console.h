@@ -1,0 +1,37 @@
+// The PC text console in 80x25 colour text mode: a current attribute,
+// positioned output with the BIOS teletype rules, clearing, and keys.
+// Positions are 1-based (column, row). Every rule lives here; the device
+// beneath only stores cells and shows them.
+#pragma once
+
+#include <cstdint>
+
+struct ConsoleDevice;
+
+namespace TextConsole {
+
+// The attribute that written characters and cleared cells take: bits 0-3
+// foreground, 4-6 background, 7 blink.
+extern uint8_t textAttribute;
+
+// Takes over the screen as found. Only a mode above 3 other than 7 is
+// switched to mode 3: the program must not clear a screen it may only
+// print a message on (the monochrome path).
+void initialise(const ConsoleDevice& device, void (*endRun)(uint8_t code));
+
+void setTextMode80x25();
+void setTextColour(uint8_t colour);
+void setTextBackground(uint8_t colour);
+void clearScreen();
+void clearToEndOfLine();
+void moveCursor(uint8_t column, uint8_t row);
+void writeText(const char* text);
+void writeText(char character);
+void writeLine(const char* text);
+uint8_t readKey();
+
+// Where the cursor stands, 1-based.
+uint8_t cursorColumn();
+uint8_t cursorRow();
+
+}  // namespace TextConsole

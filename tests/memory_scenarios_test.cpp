@@ -1,0 +1,65 @@
+// Every scenario of the shared table, on the in-memory console.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include "tests/support/memory_run.h"
+
+namespace {
+
+using scenario::Scenario;
+
+std::string strayFiles(const std::string& directory) {
+    std::string names;
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "PEL.CFG")
+                names += name + " ";
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+class MemoryScenario : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(MemoryScenario, EndsAsTheTableSays) {
+    const Scenario& s = GetParam();
+    const std::string directory = scenario::makeTemporaryDirectory();
+    scenario::writeStartFiles(s, directory);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+    const memoryrun::Result result = memoryrun::run(s);
+    ASSERT_EQ(chdir(previous), 0);
+
+    EXPECT_EQ(result.exitCode, s.exitCode);
+    EXPECT_EQ(scenario::describeDifferences(s.screen, result.screen), "");
+    EXPECT_EQ(result.cursorColumn, s.cursorColumn);
+    EXPECT_EQ(result.cursorRow, s.cursorRow);
+    EXPECT_EQ(result.cursorVisible(), s.cursorVisible) << "cursor shape " << std::hex << result.cursorShape;
+    EXPECT_EQ(scenario::checkSavedFile(s, directory), "");
+    // A save leaves nothing behind but PEL.CFG, failed or not.
+    EXPECT_EQ(strayFiles(directory), "");
+    scenario::removeDirectory(directory);
+}
+
+std::vector<Scenario> memoryScenarios() {
+    std::vector<Scenario> selected;
+    for (const Scenario& s : scenario::loadScenarios(PELCFG_SCENARIOS))
+        if (s.runsOn("memory"))
+            selected.push_back(s);
+    return selected;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoryScenario, ::testing::ValuesIn(memoryScenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace

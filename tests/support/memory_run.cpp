@@ -1,0 +1,67 @@
+#include "tests/support/memory_run.h"
+
+#include <csetjmp>
+
+#include "platform/posix/posix_files.h"
+
+namespace memoryrun {
+
+namespace {
+
+std::jmp_buf runEnded;
+int exitCode;
+
+// The program's frames hold nothing to destroy, so jumping out of them is
+// how a headless run ends without ending the test process.
+void exitProgram(uint8_t code) {
+    exitCode = code;
+    std::longjmp(runEnded, 1);
+}
+
+void outOfKeys() {
+    exitCode = -1;
+    std::longjmp(runEnded, 1);
+}
+
+}  // namespace
+
+Result runPrepared() {
+    MemoryConsole::State& state = MemoryConsole::state();
+    state.outOfKeys = outOfKeys;
+    static Platform platform;
+    platform = Platform{MemoryConsole::device(), posixFileServices, exitProgram};
+    if (setjmp(runEnded) == 0)
+        runPelcfg(platform);
+    Result result;
+    result.exitCode = exitCode;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c)
+            result.screen.cells[r][c] = scenario::Cell{state.cells[r][c].character, state.cells[r][c].attribute};
+    result.cursorColumn = static_cast<uint8_t>(state.cursorColumn + 1);
+    result.cursorRow = static_cast<uint8_t>(state.cursorRow + 1);
+    result.cursorShape = state.cursorShape;
+    return result;
+}
+
+Result run(const scenario::Scenario& s) {
+    MemoryConsole::reset();
+    MemoryConsole::State& state = MemoryConsole::state();
+    state.mode = s.mode;
+    state.equipment = s.equipment;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c)
+            state.cells[r][c] = {s.found.cells[r][c].character, s.found.cells[r][c].attribute};
+    state.cursorColumn = static_cast<uint8_t>(s.startColumn - 1);
+    state.cursorRow = static_cast<uint8_t>(s.startRow - 1);
+    for (const scenario::Key& key : s.keys) {
+        if (key.kind == scenario::Key::Break)
+            MemoryConsole::pushBreak();
+        else if (key.kind == scenario::Key::Extended)
+            MemoryConsole::pushKey(static_cast<uint16_t>(key.code << 8));
+        else
+            MemoryConsole::pushKey(key.code);
+    }
+    return runPrepared();
+}
+
+}  // namespace memoryrun
