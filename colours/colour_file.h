@@ -32,7 +32,7 @@ struct LineReader {
     uint16_t position;
     uint16_t filled;
     bool ended;
-    uint8_t buffer[128];
+    uint8_t buffer[512];
 };
 
 void openLineReader(LineReader& reader, int handle);

@@ -9,34 +9,12 @@
 #include "colours/colour_scheme.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
+#include "tests/support/memory_files.h"
 
 namespace {
 
-// The reader over an in-memory "file", handed out in chunks of a chosen
-// size so that line ends falling on block edges are exercised too.
-struct MemoryFile {
-    std::string bytes;
-    size_t position = 0;
-    uint16_t chunk = 128;
-} memoryFile;
-
-int openMemory(const char*) { return 0; }
-uint16_t readMemory(int, uint8_t* buffer, uint16_t size) {
-    const size_t n = std::min<size_t>({size, memoryFile.chunk, memoryFile.bytes.size() - memoryFile.position});
-    std::memcpy(buffer, memoryFile.bytes.data() + memoryFile.position, n);
-    memoryFile.position += n;
-    return static_cast<uint16_t>(n);
-}
-void closeMemory(int) {}
-int noReplace(const char*) { return -1; }
-bool noWrite(int, const uint8_t*, uint16_t) { return false; }
-bool noCommit(int) { return false; }
-void noAbandon(int) {}
-const FileServices memoryFiles = {openMemory, readMemory, closeMemory, noReplace, noWrite, noCommit, noAbandon};
-
 std::vector<std::string> readLines(const std::string& bytes, int count, uint16_t chunk = 128) {
-    memoryFile = MemoryFile{bytes, 0, chunk};
-    ColourFile::initialise(memoryFiles);
+    ColourFile::initialise(memoryfiles::services(bytes, chunk));
     ColourFile::LineReader reader;
     ColourFile::openLineReader(reader, 0);
     std::vector<std::string> lines;

@@ -1,0 +1,165 @@
+// Colour files that no writer would make: they load by the reading rules,
+// in bounded time and memory.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "colours/colour_file.h"
+#include "platform/posix/posix_files.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/reference_reader.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string schemeFile(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e) {
+    const uint8_t values[5] = {a, b, c, d, e};
+    return scenario::schemeFileBytes(values);
+}
+
+std::vector<int> fields(const ColourScheme& s) {
+    return {s.mainBackground, s.mainForeground, s.statusBackground, s.statusForeground, s.highlight};
+}
+
+const std::vector<int> defaults = {0, 7, 1, 7, 15};
+
+TEST(HostileFiles, CtrlZInEveryPosition) {
+    const std::string base = schemeFile(2, 14, 4, 15, 12);
+    const size_t lastValue = base.size() - 4;   // where "12\r\n" starts
+    for (size_t at = 0; at <= base.size(); ++at) {
+        const std::string bytes = base.substr(0, at) + '\x1A' + base.substr(at);
+        const std::vector<int> loaded = fields(memoryfiles::load(bytes));
+        const reference::Colours expected = reference::readColourFile(bytes);
+        EXPECT_EQ(loaded, std::vector<int>(expected.values, expected.values + 5)) << "Ctrl-Z at " << at;
+        std::vector<int> explicitly = {2, 14, 4, 15, 12};
+        if (at <= lastValue)
+            explicitly = defaults;   // a value line left empty
+        else if (at == lastValue + 1)
+            explicitly = {2, 14, 4, 15, 1};   // the last value line ends at the Ctrl-Z
+        EXPECT_EQ(loaded, explicitly) << "Ctrl-Z at " << at;
+    }
+}
+
+TEST(HostileFiles, OddBytesAndLineEnds) {
+    const std::string good = schemeFile(2, 14, 4, 15, 12);
+    auto replaced = [](std::string s, const std::string& from, const std::string& to) {
+        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+            s.replace(at, from.size(), to);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<int> expected;
+    } cases[] = {
+        {"CR only", replaced(good, "\r\n", "\r"), {2, 14, 4, 15, 12}},
+        {"LF only", replaced(good, "\r\n", "\n"), defaults},
+        {"no line ends at all", replaced(good, "\r\n", ""), defaults},
+        {"NUL and 0xFF in the header and labels",
+         "\0\xFF\0\r\n\xFF\r\n3\r\n\0\r\n3\r\n\r\n3\r\n\r\n3\r\n\r\n3"s, {3, 3, 3, 3, 3}},
+        {"NUL after a value", replaced(good, "14\r\n", "14\0\r\n"s), defaults},
+        {"0xFF before a value", replaced(good, "\r\n4\r\n", "\r\n\xFF" "4\r\n"), defaults},
+        {"only NULs", std::string(4096, '\0'), defaults},
+        {"only CRs", std::string(4096, '\r'), defaults},
+        {"only Ctrl-Z", std::string(10, '\x1A'), defaults},
+        {"lines after line 11", good + "more\r\n$zz\r\n\x1A\xFF", {2, 14, 4, 15, 12}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> loaded = fields(memoryfiles::load(c.bytes));
+        EXPECT_EQ(loaded, c.expected) << c.what;
+        const reference::Colours expected = reference::readColourFile(c.bytes);
+        EXPECT_EQ(loaded, std::vector<int>(expected.values, expected.values + 5)) << c.what;
+    }
+}
+
+// Real files through the terminal build's file services, counting what is read.
+struct CountingFiles {
+    static inline uint64_t bytesRead;
+    static uint16_t read(int handle, uint8_t* buffer, uint16_t size) {
+        const uint16_t n = posixFileServices.read(handle, buffer, size);
+        bytesRead += n;
+        return n;
+    }
+    static FileServices services() {
+        FileServices files = posixFileServices;
+        files.read = read;
+        bytesRead = 0;
+        return files;
+    }
+};
+
+class BigFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = scenario::makeTemporaryDirectory();
+        path = directory + "/PEL.CFG";
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(chdir(directory.c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(previous), 0);
+        scenario::removeDirectory(directory);
+    }
+    // Writes the head, then makes the file `total` bytes long with zeros
+    // (sparse, so no disk is used).
+    void makeFile(const std::string& head, off_t total) {
+        const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        ASSERT_EQ(ftruncate(fd, total), 0);
+        close(fd);
+    }
+    std::vector<int> loadTimed(double& seconds) {
+        static FileServices files;
+        files = CountingFiles::services();
+        ColourFile::initialise(files);
+        loadDefaultColours();
+        const auto start = std::chrono::steady_clock::now();
+        ColourFile::loadColourFile();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return fields(colourScheme);
+    }
+    static long maxRssKb() {
+        rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    }
+    std::string directory, path;
+    char previous[4096];
+};
+
+constexpr off_t hundredsOfMegabytes = 300 * 1024 * 1024;
+
+TEST_F(BigFiles, ReadingStopsAfterLineEleven) {
+    makeFile(schemeFile(2, 14, 4, 15, 12), hundredsOfMegabytes);
+    double seconds;
+    EXPECT_EQ(loadTimed(seconds), (std::vector<int>{2, 14, 4, 15, 12}));
+    EXPECT_LE(CountingFiles::bytesRead, 4096u) << "read far past line 11";
+}
+
+TEST_F(BigFiles, OneHugeLineIsReadThroughInBoundedMemory) {
+    const long rssBefore = maxRssKb();
+    makeFile("", hundredsOfMegabytes);   // one line of 300 MB of NULs: no line end anywhere
+    double seconds;
+    EXPECT_EQ(loadTimed(seconds), defaults);
+    EXPECT_EQ(CountingFiles::bytesRead, static_cast<uint64_t>(hundredsOfMegabytes));
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_LT(maxRssKb() - rssBefore, 16 * 1024) << "memory grew with the file";
+    std::printf("300 MB single line: %.2f s\n", seconds);
+}
+
+TEST_F(BigFiles, AHugeLabelLineKeepsTheValuesAfterIt) {
+    std::string head = "header\r\n" + std::string(20 * 1024 * 1024, 'x') + "\r\n5\r\n";
+    head += "l\r\n6\r\nl\r\n7\r\nl\r\n8\r\nl\r\n9\r\n";
+    makeFile(head, static_cast<off_t>(head.size()));
+    double seconds;
+    EXPECT_EQ(loadTimed(seconds), (std::vector<int>{5, 6, 7, 8, 9}));
+}
+
+}  // namespace
