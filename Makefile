@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure run test clean
+.PHONY: all configure run test fuzz clean
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -14,6 +14,14 @@ run: all
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# make fuzz FUZZ_SECONDS=600: every fuzz target for that long, on its seeds.
+FUZZ_SECONDS ?= 60
+fuzz: all
+	@for target in $(BUILD)/fuzz/*; do \
+	  echo "== $$(basename $$target) for $(FUZZ_SECONDS) s"; \
+	  bash tests/fuzz/run_fuzz.sh $$target tests/fuzz/seeds/$$(basename $$target) $(FUZZ_SECONDS) || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD)
