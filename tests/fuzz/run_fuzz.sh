@@ -2,7 +2,7 @@
 # run_fuzz.sh TARGET SEEDS SECONDS: runs a libFuzzer target on a scratch
 # copy of its seed corpus; fails on any crash, sanitizer report or hang.
 set -euo pipefail
-target=$1 seeds=$2 seconds=$3
+target=$(realpath "$1") seeds=$(realpath "$2") seconds=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus"
