@@ -1,0 +1,59 @@
+#include "platform/posix/glyphs.h"
+
+#include "platform/posix/cp437.h"
+
+namespace Glyphs {
+
+namespace {
+
+// Without Unicode the box must still read as a box: corners and joints +,
+// single lines - and |, double horizontal lines =, blocks and shades #.
+// Letters lose their accents.
+const char asciiTable[257] =
+    " oo****.#o#mfdd*"  // 00-0F
+    "><|!PS-|^v><L-^v"  // 10-1F
+    " !\"#$%&'()*+,-./"  // 20-2F
+    "0123456789:;<=>?"  // 30-3F
+    "@ABCDEFGHIJKLMNO"  // 40-4F
+    "PQRSTUVWXYZ[\\]^_"  // 50-5F
+    "`abcdefghijklmno"  // 60-6F
+    "pqrstuvwxyz{|}~^"  // 70-7F
+    "CueaaaaceeeiiiAA"  // 80-8F
+    "EaAooouuyOUcLYPf"  // 90-9F
+    "aiounNao?--24!<>"  // A0-AF
+    "###|++++++|+++++"  // B0-BF
+    "++++-++++++++=++"  // C0-CF
+    "+++++++++++#####"  // D0-DF
+    "aBGpSsutFTOd8fen"  // E0-EF
+    "=+><()/~o..vn2# "; // F0-FF
+
+}  // namespace
+
+char asciiStandIn(uint8_t character) { return asciiTable[character]; }
+
+void appendUtf8(std::string& out, uint32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+void append(std::string& out, uint8_t character, Set set) {
+    if (set == Set::Ascii)
+        out += asciiTable[character];
+    else
+        appendUtf8(out, Cp437::toUnicode[character]);
+}
+
+}  // namespace Glyphs

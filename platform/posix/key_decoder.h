@@ -1,0 +1,75 @@
+// Terminal input bytes, with the time each arrived, to PC BIOS key words.
+//
+// Pure: no I/O and no clock of its own, so that any byte stream can be fed
+// through it in a test. A key word has the scan code in the high byte and
+// the character in the low byte; an extended key has character 0.
+#pragma once
+
+#include <cstdint>
+
+namespace KeyDecoding {
+
+// How long a lone ESC (or an unfinished sequence) waits for its next byte.
+constexpr uint64_t escapeDelayMs = 50;
+
+// PC scan codes of the extended keys that terminals send as sequences.
+namespace Scan {
+constexpr uint8_t up = 72, down = 80, left = 75, right = 77;
+constexpr uint8_t home = 71, end = 79, pageUp = 73, pageDown = 81;
+constexpr uint8_t insert = 82, del = 83;
+constexpr uint8_t f1 = 59;   // F1-F10 are 59-68
+constexpr uint8_t f11 = 133, f12 = 134;
+constexpr uint8_t shiftTab = 15;
+}  // namespace Scan
+
+// Ctrl-@ (byte 0): the PC gives it as an extended key with scan code 3.
+constexpr uint16_t ctrlAtKey = 0x0300;
+// An escape sequence or character that has no PC key: an extended key all
+// the same, so that a program skipping extended keys skips it whole.
+constexpr uint16_t otherExtendedKey = 0x0000;
+
+constexpr uint16_t extendedKey(uint8_t scanCode) { return static_cast<uint16_t>(scanCode << 8); }
+
+// At most three words come out of one call.
+struct Keys {
+    uint16_t words[3];
+    uint8_t count = 0;
+};
+
+class KeyDecoder {
+public:
+    // One byte that arrived at nowMs (milliseconds, never decreasing).
+    // A sequence that had waited escapeDelayMs or more is finished first.
+    Keys feed(uint8_t byte, uint64_t nowMs);
+    // Nothing arrived until nowMs: a sequence that has waited escapeDelayMs
+    // is finished as it stands (a lone ESC becomes the key 27).
+    Keys advance(uint64_t nowMs);
+    // Bytes wait for what follows them; deadline() is when advance() ends the wait.
+    bool waiting() const { return state != State::ground; }
+    uint64_t deadline() const { return lastByteMs + escapeDelayMs; }
+    // Forget any unfinished sequence (the keyboard buffer was emptied).
+    void reset();
+
+private:
+    enum class State { ground, escape, csi, ss3, linuxFunction, utf8 };
+
+    void process(uint8_t byte, Keys& keys);
+    void finish(Keys& keys);
+    void startUtf8(uint8_t byte, bool afterEscape, Keys& keys);
+    uint16_t sequenceKey(uint8_t final) const;
+    bool collect(uint8_t byte);
+
+    State state = State::ground;
+    uint64_t lastByteMs = 0;
+    // The sequence so far: parameter bytes, and whether anything else came.
+    char parameters[16];
+    uint8_t parameterLength = 0;
+    bool unusual = false;   // intermediate bytes, or parameters too long to keep
+    // A UTF-8 character so far.
+    uint32_t codePoint = 0;
+    uint32_t smallestCodePoint = 0;
+    uint8_t continuationBytes = 0;
+    bool altCharacter = false;
+};
+
+}  // namespace KeyDecoding

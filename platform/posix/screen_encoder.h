@@ -1,0 +1,84 @@
+// The 80x25 cell picture to terminal bytes.
+//
+// Pure: the encoder keeps what the terminal shows and appends to a string
+// only what it takes to make the terminal show a new picture: the changed
+// cells, with as few cursor moves and attribute changes as it can.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/posix/glyphs.h"
+
+namespace ScreenEncoding {
+
+constexpr int columns = 80;
+constexpr int rows = 25;
+
+struct Cell {
+    uint8_t character = ' ';
+    uint8_t attribute = 0x07;   // PC text attribute: foreground 0-3, background 4-6, blink 7
+    bool operator==(const Cell& other) const { return character == other.character && attribute == other.attribute; }
+    bool operator!=(const Cell& other) const { return !(*this == other); }
+};
+
+// What the program wants shown: cells, cursor (0-based) and whether it shows.
+struct Frame {
+    Cell cells[rows][columns];
+    uint8_t cursorColumn = 0, cursorRow = 0;
+    bool cursorVisible = true;
+};
+
+enum class ColourMode { sixteen, trueColour };
+
+struct Style {
+    ColourMode colours = ColourMode::sixteen;
+    Glyphs::Set glyphs = Glyphs::Set::Utf8;
+};
+
+// The exact CGA palette as 0xRRGGBB.
+extern const uint32_t cgaPalette[16];
+
+// The SGR sequence that takes the terminal from attribute `from` to `to`;
+// with fromKnown false the terminal's attributes are unknown and all of them
+// are set. Appends nothing when from and to are the same.
+void appendAttributeChange(std::string& out, bool fromKnown, uint8_t from, uint8_t to, ColourMode colours);
+
+// The cheapest sequence that moves a cursor at (fromColumn, fromRow) to
+// (toColumn, toRow); fromKnown false when its place is unknown. With
+// pendingWrap the last column has just been written: terminals differ in
+// what a relative move does then, but all take CR back to column 1.
+void appendCursorMove(std::string& out, bool fromKnown, int fromColumn, int fromRow, int toColumn, int toRow,
+                      bool pendingWrap = false);
+
+class Encoder {
+public:
+    explicit Encoder(Style style) : style(style) {}
+    // The terminal's content is unknown: the next encode clears it and
+    // draws every cell.
+    void invalidate();
+    // Appends the bytes that make the terminal show `target`; nothing when
+    // it shows it already.
+    void encode(const Frame& target, std::string& out);
+    // Appends what hands the terminal back: the cursor at the frame's
+    // cursor, attributes reset, cursor shown.
+    void leave(const Frame& target, std::string& out);
+
+private:
+    void moveTo(const Frame& target, int column, int row, std::string& out);
+    void writeCell(const Cell& cell, std::string& out);
+
+    Style style;
+    bool contentKnown = false;
+    Cell shown[rows][columns];
+    // Where the terminal's cursor is.
+    bool cursorKnown = false;
+    int cursorColumn = 0, cursorRow = 0;
+    bool pendingWrap = false;   // at column 80, just written
+    bool attributeKnown = false;
+    uint8_t attribute = 0;
+    bool visibilityKnown = false;
+    bool cursorShown = true;
+};
+
+}  // namespace ScreenEncoding

@@ -1,0 +1,170 @@
+#include "platform/posix/terminal_screen.h"
+
+#include <cstdio>
+
+namespace TerminalScreenState {
+
+using ScreenEncoding::Cell;
+using ScreenEncoding::columns;
+using ScreenEncoding::Frame;
+using ScreenEncoding::rows;
+
+namespace {
+
+constexpr uint8_t lineModeAttribute = 0x07;
+constexpr uint8_t lineModeRow = rows - 1;
+
+void appendCount(std::string& out, int count, char final) {
+    char text[16];
+    if (count == 1)
+        std::snprintf(text, sizeof text, "\x1b[%c", final);
+    else
+        std::snprintf(text, sizeof text, "\x1b[%d%c", count, final);
+    out += text;
+}
+
+bool inside(uint8_t column, uint8_t row) { return column < columns && row < rows; }
+
+}  // namespace
+
+Frame TerminalScreen::startFrame() {
+    Frame frame;
+    frame.cursorColumn = 0;
+    frame.cursorRow = lineModeRow;
+    return frame;
+}
+
+uint8_t TerminalScreen::attributeAt(uint8_t column, uint8_t row) const {
+    if (!full)
+        return lineModeAttribute;
+    return inside(column, row) ? picture.cells[row][column].attribute : lineModeAttribute;
+}
+
+void TerminalScreen::cursorPosition(uint8_t* column, uint8_t* row) const {
+    *column = picture.cursorColumn;
+    *row = picture.cursorRow;
+}
+
+void TerminalScreen::setMode3() {
+    if (!full) {
+        full = true;
+        encoder.invalidate();
+    }
+    picture = Frame();
+}
+
+// Line mode knows only the terminal's column, and moves within the line.
+void TerminalScreen::moveInLine(int column) {
+    if (column == lineColumn)
+        return;
+    // Past the last column some terminals hold a pending wrap: only CR is
+    // sure to land where it should.
+    std::string fromStart = "\r";
+    if (column > 0)
+        appendCount(fromStart, column, 'C');
+    std::string relative;
+    if (column > lineColumn)
+        appendCount(relative, column - lineColumn, 'C');
+    else
+        appendCount(relative, lineColumn - column, 'D');
+    lineOutput += lineColumn >= columns || fromStart.size() <= relative.size() ? fromStart : relative;
+    lineColumn = column;
+}
+
+void TerminalScreen::putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
+    if (!inside(column, row))
+        return;
+    picture.cells[row][column] = Cell{character, attribute};
+    if (full)
+        return;
+    // Plain text in the terminal's own colours, as any line-mode program writes.
+    moveInLine(column);
+    Glyphs::append(lineOutput, character, style.glyphs);
+    ++lineColumn;
+}
+
+void TerminalScreen::scrollUp(uint8_t attribute) {
+    for (int row = 0; row + 1 < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            picture.cells[row][column] = picture.cells[row + 1][column];
+    for (int column = 0; column < columns; ++column)
+        picture.cells[rows - 1][column] = Cell{' ', attribute};
+    if (!full)
+        lineOutput += '\n';   // the column stays; the console moves the cursor after
+}
+
+void TerminalScreen::setCursor(uint8_t column, uint8_t row) {
+    if (!inside(column, row))
+        return;
+    picture.cursorColumn = column;
+    picture.cursorRow = row;
+}
+
+void TerminalScreen::setCursorShape(uint16_t shape) {
+    const bool visible = (shape & 0x2000) == 0;
+    picture.cursorVisible = visible;
+    if (full || visible != hiddenInLine)
+        return;
+    lineOutput += visible ? "\x1b[?25h" : "\x1b[?25l";
+    hiddenInLine = !visible;
+}
+
+void TerminalScreen::setTerminalSize(int newColumns, int newRows) {
+    if (newColumns == terminalColumns && newRows == terminalRows)
+        return;
+    terminalColumns = newColumns;
+    terminalRows = newRows;
+    // A resize may have moved, wrapped or cleared what was shown.
+    encoder.invalidate();
+    noticeShown = false;
+}
+
+bool TerminalScreen::tooSmall() const {
+    return terminalColumns > 0 && terminalRows > 0 && (terminalColumns < columns || terminalRows < rows);
+}
+
+void TerminalScreen::present(std::string& out) {
+    if (!full) {
+        moveInLine(picture.cursorColumn);
+        out += lineOutput;
+        lineOutput.clear();
+        return;
+    }
+    out += lineOutput;
+    lineOutput.clear();
+    if (!tooSmall()) {
+        encoder.encode(picture, out);
+        return;
+    }
+    if (noticeShown)
+        return;
+    char notice[96];
+    std::snprintf(notice, sizeof notice, "Please make the terminal at least 80x25 (it is %dx%d).", terminalColumns,
+                  terminalRows);
+    std::string text = notice;
+    if (static_cast<int>(text.size()) > terminalColumns)
+        text.resize(static_cast<size_t>(terminalColumns));
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    out += text;
+    noticeShown = true;
+}
+
+void TerminalScreen::leave(std::string& out) {
+    if (!full) {
+        present(out);
+        out += "\x1b[0m\x1b[?25h";
+        return;
+    }
+    out += lineOutput;
+    lineOutput.clear();
+    if (tooSmall()) {
+        out += "\x1b[0m\x1b[?25h";
+        if (noticeShown)
+            out += "\r\n";
+        return;
+    }
+    encoder.encode(picture, out);
+    encoder.leave(picture, out);
+}
+
+}  // namespace TerminalScreenState

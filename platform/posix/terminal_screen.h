@@ -1,0 +1,65 @@
+// The screen half of the terminal device, without the terminal: it takes
+// the console's plain requests (cells, cursor, scroll, mode switch) and
+// gives back the bytes to write.
+//
+// Until the first mode switch it is a line-mode program: what the console
+// writes goes out as plain text at the terminal's own cursor, so that the
+// screen the user had stays as it was. From the first mode switch on, it
+// owns an 80x25 picture at the terminal's top-left corner.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/posix/screen_encoder.h"
+
+namespace TerminalScreenState {
+
+class TerminalScreen {
+public:
+    explicit TerminalScreen(ScreenEncoding::Style style) : style(style), encoder(style) {}
+
+    // The screen as found. In line mode the console is on the last row in
+    // light grey on black, which is where and how its text comes out.
+    bool fullScreen() const { return full; }
+    uint8_t attributeAt(uint8_t column, uint8_t row) const;
+    void cursorPosition(uint8_t* column, uint8_t* row) const;
+
+    void setMode3();
+    void putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute);
+    void scrollUp(uint8_t attribute);
+    void setCursor(uint8_t column, uint8_t row);
+    void setCursorShape(uint16_t shape);
+
+    // The terminal's size in cells; 0 where it is not known. Any change
+    // repaints everything; below 80x25 a notice stands in for the picture.
+    void setTerminalSize(int columns, int rows);
+    bool tooSmall() const;
+
+    // Appends what makes the terminal show the console's state now.
+    void present(std::string& out);
+    // Appends what hands the terminal back: the cursor where the program
+    // left it, attributes reset, cursor shown.
+    void leave(std::string& out);
+
+    const ScreenEncoding::Frame& frame() const { return picture; }
+
+private:
+    void moveInLine(int column);
+
+    ScreenEncoding::Style style;
+    ScreenEncoding::Encoder encoder;
+    ScreenEncoding::Frame picture = startFrame();
+    bool full = false;
+    // Line mode: bytes waiting for present(), and the terminal's column
+    // as far as this output has moved it.
+    std::string lineOutput;
+    int lineColumn = 0;
+    bool hiddenInLine = false;
+    int terminalColumns = 0, terminalRows = 0;
+    bool noticeShown = false;
+
+    static ScreenEncoding::Frame startFrame();
+};
+
+}  // namespace TerminalScreenState
