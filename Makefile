@@ -25,3 +25,21 @@ fuzz: all
 
 clean:
 	rm -rf $(BUILD)
+
+# Release: the DOS zip in dist/, the terminal build installed under PREFIX
+# (and DESTDIR, for packagers), and the README's pictures in docs/.
+.PHONY: dist install uninstall screenshot
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+dist: all
+	cmake --build $(BUILD) --target dist
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall: configure
+	DESTDIR="$(DESTDIR)" cmake -D PREFIX="$(PREFIX)" -P $(BUILD)/pelcfg_uninstall.cmake
+
+screenshot: all
+	cmake --build $(BUILD) --target screenshot

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# manual_page_test.sh SOURCE_DIR BUILD_DIR
+# The installed page, found by name as `man pelcfg` finds it, renders
+# without a warning and carries the sections a reader looks for.
+# Exit 77 (skipped) where man is not installed.
+set -uo pipefail
+src=$1 build=$2
+if ! command -v man >/dev/null; then
+  echo "SKIP: man is not installed, the manual page was not rendered"
+  exit 77
+fi
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+make -s -C "$src" install BUILD="$build" DESTDIR="$tmp" PREFIX=/usr >"$tmp/install.log" 2>&1 ||
+  { echo "FAIL: make install: $(tail -5 "$tmp/install.log")"; exit 1; }
+
+export MANWIDTH=80 MAN_KEEP_FORMATTING= LC_ALL=C.UTF-8
+MANPAGER=cat PAGER=cat man --warnings -M "$tmp/usr/share/man" pelcfg >"$tmp/page" 2>"$tmp/warnings" ||
+  fail "man pelcfg failed: $(cat "$tmp/warnings")"
+[ ! -s "$tmp/warnings" ] || fail "man pelcfg warns: $(cat "$tmp/warnings")"
+MANPAGER=cat man --warnings -l "$src/docs/pelcfg.1" >/dev/null 2>"$tmp/warnings" || fail "man -l failed"
+[ ! -s "$tmp/warnings" ] || fail "man -l warns: $(cat "$tmp/warnings")"
+
+col -b <"$tmp/page" >"$tmp/text" 2>/dev/null || cp "$tmp/page" "$tmp/text"
+for section in NAME SYNOPSIS DESCRIPTION KEYS FILES "EXIT STATUS" ENVIRONMENT "DOS AND TERMINAL BUILDS"; do
+  grep -q "^$section\$" "$tmp/text" || fail "no section $section"
+done
+for word in PEL.CFG COLORTERM TERM 255 /dev/tty SIGINT Hilighted; do
+  grep -qF -- "$word" "$tmp/text" || fail "the rendered page does not mention $word"
+done
+long=$(awk 'length($0) > 80 { printf "%d ", NR }' "$tmp/text")
+[ -z "$long" ] || fail "lines wider than MANWIDTH=80: $long"
+
+[ "$failures" -eq 0 ] && echo "manual page: $(wc -l <"$tmp/text") lines, renders without warnings"
+[ "$failures" -eq 0 ]
