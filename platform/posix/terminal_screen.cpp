@@ -90,7 +90,7 @@ void TerminalScreen::scrollUp(uint8_t attribute) {
     for (int column = 0; column < columns; ++column)
         picture.cells[rows - 1][column] = Cell{' ', attribute};
     if (!full)
-        lineOutput += '\n';   // the column stays; the console moves the cursor after
+        lineOutput += '\n';   // the column stays, as the console expects
 }
 
 void TerminalScreen::setCursor(uint8_t column, uint8_t row) {
@@ -98,6 +98,8 @@ void TerminalScreen::setCursor(uint8_t column, uint8_t row) {
         return;
     picture.cursorColumn = column;
     picture.cursorRow = row;
+    if (!full)
+        moveInLine(column);   // column 1 is a CR; others move within the line
 }
 
 void TerminalScreen::setCursorShape(uint16_t shape) {
@@ -125,7 +127,6 @@ bool TerminalScreen::tooSmall() const {
 
 void TerminalScreen::present(std::string& out) {
     if (!full) {
-        moveInLine(picture.cursorColumn);
         out += lineOutput;
         lineOutput.clear();
         return;

@@ -1,0 +1,266 @@
+// The cell picture to terminal bytes: attribute changes in both colour
+// modes, cursor moves, and that what the encoder sends makes a terminal
+// (libvterm) show exactly the picture, sending nothing when nothing changed.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/posix/screen_encoder.h"
+#include "tests/e2e/vterm_screen.h"
+
+namespace {
+
+using namespace ScreenEncoding;
+
+std::string visible(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes)
+        out += c == 0x1B ? std::string("\\e") : c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n")
+                                                                                            : std::string(1, c);
+    return out;
+}
+
+struct AttributeCase {
+    bool fromKnown;
+    uint8_t from, to;
+    const char* sixteen;
+    const char* trueColour;
+};
+
+TEST(AttributeChangeTest, SendsOnlyWhatChangedInBothColourModes) {
+    const AttributeCase cases[] = {
+        // Unknown: everything, after a reset of whatever the terminal had on.
+        {false, 0, 0x07, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+        {false, 0x07, 0x07, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+        {false, 0, 0x9E, "\x1b[0;5;93;44m", "\x1b[0;5;38;2;255;255;85;48;2;0;0;170m"},
+        // Known: only the parts that differ, nothing at all for no change.
+        {true, 0x07, 0x07, "", ""},
+        {true, 0x07, 0x0F, "\x1b[97m", "\x1b[38;2;255;255;255m"},
+        {true, 0x07, 0x17, "\x1b[44m", "\x1b[48;2;0;0;170m"},
+        {true, 0x17, 0x97, "\x1b[5m", "\x1b[5m"},
+        {true, 0x97, 0x17, "\x1b[25m", "\x1b[25m"},
+        {true, 0x07, 0x46, "\x1b[33;41m", "\x1b[38;2;170;85;0;48;2;170;0;0m"},
+        {true, 0x0F, 0xF0, "\x1b[5;30;47m", "\x1b[5;38;2;0;0;0;48;2;170;170;170m"},
+    };
+    for (const AttributeCase& c : cases) {
+        std::string sixteen, trueColour;
+        appendAttributeChange(sixteen, c.fromKnown, c.from, c.to, ColourMode::sixteen);
+        appendAttributeChange(trueColour, c.fromKnown, c.from, c.to, ColourMode::trueColour);
+        EXPECT_EQ(visible(sixteen), visible(c.sixteen)) << std::hex << int(c.from) << " -> " << int(c.to);
+        EXPECT_EQ(visible(trueColour), visible(c.trueColour)) << std::hex << int(c.from) << " -> " << int(c.to);
+    }
+}
+
+TEST(AttributeChangeTest, EveryPcColourHasItsAnsiNumberAndExactRgb) {
+    // PC 0-7: black blue green cyan red magenta brown grey; ANSI numbers red from bit 0.
+    const int foregrounds[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+    for (int colour = 0; colour < 16; ++colour) {
+        std::string foreground, rgb;
+        appendAttributeChange(foreground, true, colour == 0 ? 0x01 : 0x00, static_cast<uint8_t>(colour),
+                              ColourMode::sixteen);
+        EXPECT_EQ(foreground, "\x1b[" + std::to_string(foregrounds[colour]) + "m") << colour;
+        appendAttributeChange(rgb, true, colour == 0 ? 0x01 : 0x00, static_cast<uint8_t>(colour),
+                              ColourMode::trueColour);
+        char expected[40];
+        std::snprintf(expected, sizeof expected, "\x1b[38;2;%u;%u;%um", cgaPalette[colour] >> 16,
+                      (cgaPalette[colour] >> 8) & 0xFF, cgaPalette[colour] & 0xFF);
+        EXPECT_EQ(rgb, expected) << colour;
+    }
+    for (int colour = 0; colour < 8; ++colour) {
+        std::string background;
+        appendAttributeChange(background, true, colour == 0 ? 0x10 : 0x00, static_cast<uint8_t>(colour << 4),
+                              ColourMode::sixteen);
+        EXPECT_EQ(background, "\x1b[" + std::to_string(40 + foregrounds[colour] - 30) + "m") << colour;
+    }
+}
+
+TEST(CursorMoveTest, TakesTheShortestSequence) {
+    struct Move {
+        bool known;
+        int fromColumn, fromRow, toColumn, toRow;
+        bool pendingWrap;
+        const char* bytes;
+    };
+    const Move moves[] = {
+        {false, 0, 0, 0, 0, false, "\x1b[H"},
+        {false, 0, 0, 10, 5, false, "\x1b[6;11H"},
+        {false, 0, 0, 0, 5, false, "\x1b[6H"},
+        {true, 10, 5, 10, 5, false, ""},
+        {true, 5, 3, 9, 3, false, "\x1b[4C"},
+        {true, 5, 3, 6, 3, false, "\x1b[C"},
+        {true, 9, 3, 5, 3, false, "\x1b[4D"},
+        {true, 40, 3, 0, 4, false, "\r\n"},
+        {true, 40, 3, 1, 3, false, "\r\x1b[C"},
+        {true, 40, 3, 40, 2, false, "\x1b[A"},
+        {true, 0, 20, 0, 0, false, "\x1b[H"},
+        // After the last column: never a relative move.
+        {true, 79, 3, 0, 4, true, "\r\n"},
+        {true, 79, 3, 79, 3, true, "\r\x1b[79C"},
+        {true, 79, 3, 78, 3, true, "\r\x1b[78C"},
+    };
+    for (const Move& m : moves) {
+        std::string out;
+        appendCursorMove(out, m.known, m.fromColumn, m.fromRow, m.toColumn, m.toRow, m.pendingWrap);
+        EXPECT_EQ(visible(out), visible(m.bytes))
+            << m.fromColumn << "," << m.fromRow << " -> " << m.toColumn << "," << m.toRow;
+    }
+}
+
+// What the terminal shows must be the frame, cell for cell, and the cursor
+// where the frame has it when it shows.
+void expectShows(const VtermScreen& terminal, const Frame& frame, const std::string& when) {
+    int wrong = 0;
+    for (int row = 0; row < rows && wrong < 5; ++row)
+        for (int column = 0; column < columns && wrong < 5; ++column) {
+            const VtermScreen::Cell seen = terminal.cell(row, column);
+            Cell meant = frame.cells[row][column];
+            if (meant.character == 0)
+                meant.character = ' ';   // byte 0 shows blank, as on the PC
+            if (!seen.problem.empty() || seen.character != meant.character || seen.attribute != meant.attribute) {
+                ++wrong;
+                ADD_FAILURE() << when << ": cell " << column + 1 << "," << row + 1 << " shows " << int(seen.character)
+                              << "/" << std::hex << int(seen.attribute) << " instead of " << std::dec
+                              << int(meant.character) << "/" << std::hex << int(meant.attribute) << seen.problem;
+            }
+        }
+    EXPECT_EQ(terminal.cursorVisible(), frame.cursorVisible) << when;
+    if (frame.cursorVisible) {
+        EXPECT_EQ(terminal.cursorColumn(), frame.cursorColumn) << when;
+        EXPECT_EQ(terminal.cursorRow(), frame.cursorRow) << when;
+    }
+}
+
+class EncoderRoundTrip : public ::testing::TestWithParam<ColourMode> {};
+
+// Random changes of every kind: single cells, runs along a row, cells of
+// the last column, the whole screen, cursor moves and visibility; after
+// each, the terminal must show the frame, and encoding it again sends nothing.
+TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing) {
+    Style style;
+    style.colours = GetParam();
+    Encoder encoder(style);
+    VtermScreen terminal;
+    Frame frame;
+    std::mt19937 random(1234);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    // Mostly few attributes, as a real screen has, now and then any byte.
+    const uint8_t usual[] = {0x07, 0x0F, 0x17, 0x1F, 0x4F, 0x2E, 0x84};
+    auto attribute = [&] { return pick(4) == 0 ? static_cast<uint8_t>(pick(256)) : usual[pick(7)]; };
+    auto character = [&] { return static_cast<uint8_t>(pick(3) == 0 ? pick(256) : ' ' + pick(95)); };
+
+    for (int step = 0; step < 300; ++step) {
+        switch (pick(6)) {
+        case 0:
+            for (int n = pick(4) + 1; n > 0; --n)
+                frame.cells[pick(rows)][pick(columns)] = Cell{character(), attribute()};
+            break;
+        case 1: {
+            const int row = pick(rows), start = pick(columns), length = pick(columns - start) + 1;
+            const uint8_t a = attribute();
+            for (int c = start; c < start + length; ++c)
+                frame.cells[row][c] = Cell{pick(5) == 0 ? frame.cells[row][c].character : character(), a};
+            break;
+        }
+        case 2:
+            frame.cells[pick(rows)][columns - 1] = Cell{character(), attribute()};
+            frame.cells[pick(rows)][0] = Cell{character(), attribute()};
+            break;
+        case 3:
+            if (pick(10) == 0) {
+                const uint8_t a = attribute();
+                for (auto& row : frame.cells)
+                    for (Cell& cell : row)
+                        cell = Cell{' ', a};
+            }
+            break;
+        case 4:
+            frame.cursorColumn = static_cast<uint8_t>(pick(columns));
+            frame.cursorRow = static_cast<uint8_t>(pick(rows));
+            break;
+        case 5:
+            frame.cursorVisible = !frame.cursorVisible;
+            break;
+        }
+        std::string out;
+        encoder.encode(frame, out);
+        terminal.feed(out);
+        expectShows(terminal, frame, "step " + std::to_string(step));
+        if (HasFailure())
+            return;
+        std::string again;
+        encoder.encode(frame, again);
+        ASSERT_EQ(visible(again), "") << "step " << step << ": an unchanged frame sent bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothColourModes, EncoderRoundTrip,
+                         ::testing::Values(ColourMode::sixteen, ColourMode::trueColour));
+
+TEST(EncoderTest, OneChangedCellCostsOneMoveAndItsGlyph) {
+    Encoder encoder(Style{});
+    Frame frame;
+    frame.cursorVisible = false;
+    std::string first;
+    encoder.encode(frame, first);
+    EXPECT_EQ(first.rfind("\x1b[?25l\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "hide the cursor, then clear: " << visible(first);
+
+    frame.cells[4][10].character = 'X';
+    std::string one;
+    encoder.encode(frame, one);
+    EXPECT_EQ(visible(one), visible("\x1b[5;11HX"));
+
+    // Two changes one cell apart on one attribute: the cell between is
+    // written again, which is shorter than a move over it.
+    frame.cells[4][12].character = 'Y';
+    frame.cells[4][14].character = 'Z';
+    std::string two;
+    encoder.encode(frame, two);
+    EXPECT_EQ(visible(two), " Y Z");
+
+    // Five cells on: a move is shorter than writing them. A different
+    // attribute: one change of colour, not a full reset.
+    frame.cells[4][20] = Cell{'Q', 0x1F};
+    std::string coloured;
+    encoder.encode(frame, coloured);
+    EXPECT_EQ(visible(coloured), visible("\x1b[5C\x1b[97;44mQ"));
+}
+
+TEST(EncoderTest, ClearsAndRedrawsEverythingAfterInvalidate) {
+    Encoder encoder(Style{});
+    VtermScreen terminal;
+    Frame frame;
+    frame.cells[3][3] = Cell{'#', 0x4E};
+    std::string out;
+    encoder.encode(frame, out);
+    terminal.feed(out);
+    terminal.feed("\x1b[0m\x1b[H\x1b[2Jgarbage");   // the terminal lost its content (a resize)
+    encoder.invalidate();
+    out.clear();
+    encoder.encode(frame, out);
+    terminal.feed(out);
+    expectShows(terminal, frame, "after invalidate");
+}
+
+TEST(EncoderTest, LeavePutsTheCursorWhereTheFrameHasItAndShowsIt) {
+    Encoder encoder(Style{});
+    VtermScreen terminal;
+    Frame frame;
+    frame.cells[10][10] = Cell{'*', 0x9C};
+    frame.cursorColumn = 73;
+    frame.cursorRow = 23;
+    frame.cursorVisible = false;
+    std::string out;
+    encoder.encode(frame, out);
+    encoder.leave(frame, out);
+    terminal.feed(out);
+    EXPECT_TRUE(terminal.cursorVisible());
+    EXPECT_EQ(terminal.cursorColumn(), 73);
+    EXPECT_EQ(terminal.cursorRow(), 23);
+    terminal.feed("x");   // written after the hand-back: the terminal's own colours
+    const VtermScreen::Cell after = terminal.cell(23, 73);
+    EXPECT_EQ(after.character, 'x');
+    EXPECT_NE(after.problem.find("default colours"), std::string::npos) << "attributes were not reset";
+}
+
+}  // namespace

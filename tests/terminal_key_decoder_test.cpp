@@ -1,0 +1,182 @@
+// Terminal bytes to BIOS key words: the sequences terminals send, what
+// becomes of the ones with no PC key, UTF-8, and the ESC delay.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/key_decoder.h"
+
+namespace {
+
+using KeyDecoding::KeyDecoder;
+using KeyDecoding::Keys;
+using Words = std::vector<uint16_t>;
+
+constexpr uint16_t up = 0x4800, down = 0x5000, left = 0x4B00, right = 0x4D00;
+constexpr uint16_t home = 0x4700, end = 0x4F00, pageUp = 0x4900, pageDown = 0x5100;
+constexpr uint16_t ins = 0x5200, del = 0x5300;
+constexpr uint16_t other = KeyDecoding::otherExtendedKey;
+uint16_t f(int n) { return static_cast<uint16_t>((n <= 10 ? 58 + n : 122 + n) << 8); }   // F11 133, F12 134
+
+void take(Words& out, const Keys& keys) {
+    for (uint8_t i = 0; i < keys.count; ++i)
+        out.push_back(keys.words[i]);
+}
+
+// All bytes arriving together (one read), then a long pause.
+Words decode(const std::string& bytes) {
+    KeyDecoder decoder;
+    Words out;
+    for (unsigned char byte : bytes)
+        take(out, decoder.feed(byte, 1000));
+    take(out, decoder.advance(5000));
+    EXPECT_FALSE(decoder.waiting()) << "bytes left over after the pause";
+    return out;
+}
+
+struct Case {
+    const char* bytes;
+    Words keys;
+};
+
+class Sequences : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Sequences, DecodeToTheirKeys) {
+    const Case& c = GetParam();
+    std::string printable;
+    for (const char* p = c.bytes; *p; ++p)
+        printable += *p == 0x1B ? std::string("ESC ") : std::string(1, *p) + " ";
+    EXPECT_EQ(decode(c.bytes), c.keys) << printable;
+}
+
+// The xterm and VT keys, in both the ESC [ and the ESC O forms, with and
+// without modifiers: each is 0 and the PC scan code.
+INSTANTIATE_TEST_SUITE_P(
+    CursorAndEditingKeys, Sequences,
+    ::testing::Values(
+        Case{"\x1b[A", {up}}, Case{"\x1b[B", {down}}, Case{"\x1b[C", {right}}, Case{"\x1b[D", {left}},
+        Case{"\x1bOA", {up}}, Case{"\x1bOB", {down}}, Case{"\x1bOC", {right}}, Case{"\x1bOD", {left}},
+        Case{"\x1b[1;5A", {up}}, Case{"\x1b[1;2D", {left}}, Case{"\x1bO5C", {right}},
+        Case{"\x1b[H", {home}}, Case{"\x1bOH", {home}}, Case{"\x1b[1~", {home}}, Case{"\x1b[7~", {home}},
+        Case{"\x1b[F", {end}}, Case{"\x1bOF", {end}}, Case{"\x1b[4~", {end}}, Case{"\x1b[8~", {end}},
+        Case{"\x1b[1;3H", {home}},
+        Case{"\x1b[2~", {ins}}, Case{"\x1b[3~", {del}}, Case{"\x1b[3;5~", {del}},
+        Case{"\x1b[5~", {pageUp}}, Case{"\x1b[6~", {pageDown}}, Case{"\x1b[6;2~", {pageDown}},
+        Case{"\x1b[Z", {0x0F00}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    FunctionKeys, Sequences,
+    ::testing::Values(
+        Case{"\x1bOP", {f(1)}}, Case{"\x1bOQ", {f(2)}}, Case{"\x1bOR", {f(3)}}, Case{"\x1bOS", {f(4)}},
+        Case{"\x1b[1;2P", {f(1)}}, Case{"\x1bO2S", {f(4)}},
+        Case{"\x1b[11~", {f(1)}}, Case{"\x1b[14~", {f(4)}},   // older xterm, rxvt
+        Case{"\x1b[[A", {f(1)}}, Case{"\x1b[[E", {f(5)}},     // Linux console
+        Case{"\x1b[15~", {f(5)}}, Case{"\x1b[17~", {f(6)}}, Case{"\x1b[18~", {f(7)}}, Case{"\x1b[19~", {f(8)}},
+        Case{"\x1b[20~", {f(9)}}, Case{"\x1b[21~", {f(10)}}, Case{"\x1b[23~", {f(11)}}, Case{"\x1b[24~", {f(12)}},
+        Case{"\x1b[24;5~", {f(12)}}, Case{"\x1b[15;2~", {f(5)}}));
+
+// Any other sequence is swallowed whole as one extended key: none of its
+// bytes may come out as a letter the menu acts on.
+INSTANTIATE_TEST_SUITE_P(
+    OtherSequences, Sequences,
+    ::testing::Values(
+        Case{"\x1b[200~", {other}}, Case{"\x1b[25~", {other}}, Case{"\x1b[?1;2c", {other}},
+        Case{"\x1b[12;40R", {other}}, Case{"\x1b[1;5E", {other}}, Case{"\x1b[2A", {other}},
+        Case{"\x1b[>0;95;0c", {other}}, Case{"\x1b[ q", {other}}, Case{"\x1bOM", {other}},
+        Case{"\x1b[[Z", {other}},
+        Case{"\x1b[99999999999999999999999999999999~", {other}},
+        Case{"\x1b[1;5Ac", {up, 'c'}}));
+
+// Alt+key (ESC and the key together) is an extended key, with the PC's
+// Alt scan code where it has one.
+INSTANTIATE_TEST_SUITE_P(
+    AltKeys, Sequences,
+    ::testing::Values(
+        Case{"\x1b" "a", {0x1E00}}, Case{"\x1b" "A", {0x1E00}}, Case{"\x1bq", {0x1000}}, Case{"\x1bm", {0x3200}},
+        Case{"\x1bs", {0x1F00}}, Case{"\x1b" "1", {0x7800}}, Case{"\x1b" "0", {0x8100}}, Case{"\x1b!", {other}},
+        Case{"\x1b\x03", {other}},
+        Case{"\x1bO", {0x1800}},   // Alt+Shift+O, left alone by the pause
+        Case{"\x1b[", {other}},    // Alt+[
+        Case{"\x1b\xc3\xa9", {other}}));
+
+// Plain bytes are keys as they are, control bytes included; UTF-8 comes
+// as its code page 437 byte, or as an extended key where there is none.
+INSTANTIATE_TEST_SUITE_P(
+    Characters, Sequences,
+    ::testing::Values(
+        Case{"aS\r\x7f\x03\x1a\x13", {'a', 'S', 13, 0x7F, 3, 26, 19}},
+        Case{"\x1b", {27}}, Case{"\x1b\x1b", {27, 27}}, Case{"\x1b\x1b[A", {27, up}},
+        Case{"\xc3\xa9", {0x82}}, Case{"\xe2\x95\x90", {0xCD}}, Case{"\xe2\x98\xba", {1}},
+        Case{"\xc2\xa0", {0xFF}}, Case{"\xcf\x80", {0xE3}},
+        Case{"\xe2\x82\xac", {other}},                 // the euro sign: not in code page 437
+        Case{"\xf0\x9f\x98\x80" "c", {other, 'c'}},    // an emoji, then a key
+        Case{"\xc3(", {other, '('}},                   // cut short by an ASCII byte
+        Case{"\xc0\x80", {other, other}},              // overlong NUL: never a key 0
+        Case{"\xed\xa0\x80", {other}},                 // a surrogate
+        Case{"\xff\xfe", {other, other}},
+        Case{"\x80" "a", {other, 'a'}}));
+
+// A control byte inside a sequence ends it; the byte counts on its own.
+INSTANTIATE_TEST_SUITE_P(
+    BrokenSequences, Sequences,
+    ::testing::Values(
+        Case{"\x1b[1;\x03", {other, 3}}, Case{"\x1b[\x1b[B", {other, down}}, Case{"\x1bO\r", {0x1800, 13}},
+        Case{"\x1b[[\x7f", {other, 0x7F}}, Case{"\x1b[1;5", {other}}));
+
+TEST(KeyDecoderTest, NulByteIsTheExtendedKeyOfCtrlAt) {
+    EXPECT_EQ(decode(std::string(1, '\0')), Words{KeyDecoding::ctrlAtKey});
+    EXPECT_EQ(KeyDecoding::ctrlAtKey & 0xFF, 0);
+}
+
+TEST(KeyDecoderTest, LoneEscapeComesAfterTheDelay) {
+    KeyDecoder decoder;
+    Words out;
+    take(out, decoder.feed(0x1B, 100));
+    EXPECT_TRUE(decoder.waiting());
+    EXPECT_EQ(decoder.deadline(), 100u + KeyDecoding::escapeDelayMs);
+    take(out, decoder.advance(149));
+    EXPECT_TRUE(out.empty()) << "ESC came before the delay was over";
+    take(out, decoder.advance(150));
+    EXPECT_EQ(out, Words{27});
+    EXPECT_FALSE(decoder.waiting());
+}
+
+TEST(KeyDecoderTest, TheDelayRunsFromTheLastByte) {
+    KeyDecoder decoder;
+    Words out;
+    take(out, decoder.feed(0x1B, 0));
+    take(out, decoder.feed('[', 40));
+    take(out, decoder.advance(80));   // 80 ms after the ESC, 40 after the [
+    take(out, decoder.feed('A', 85));
+    EXPECT_EQ(out, Words{up});
+}
+
+TEST(KeyDecoderTest, AByteAfterTheDelayIsAKeyOfItsOwn) {
+    // The caller need not have called advance(): a late byte ends the wait.
+    KeyDecoder decoder;
+    Words out;
+    take(out, decoder.feed(0x1B, 0));
+    take(out, decoder.feed('y', 50));
+    EXPECT_EQ(out, (Words{27, 'y'}));
+
+    Words late;
+    KeyDecoder again;
+    take(late, again.feed(0x1B, 0));
+    take(late, again.feed('[', 10));
+    take(late, again.feed('A', 200));
+    EXPECT_EQ(late, (Words{other, 'A'})) << "a sequence cut off by a pause";
+}
+
+TEST(KeyDecoderTest, ResetForgetsAnUnfinishedSequence) {
+    KeyDecoder decoder;
+    Words out;
+    take(out, decoder.feed(0x1B, 0));
+    take(out, decoder.feed('[', 0));
+    decoder.reset();
+    EXPECT_FALSE(decoder.waiting());
+    take(out, decoder.feed('A', 1));
+    EXPECT_EQ(out, Words{'A'});
+}
+
+}  // namespace

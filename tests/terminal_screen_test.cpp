@@ -1,0 +1,193 @@
+// The terminal device's screen half driven by the real console: line mode
+// before the first mode switch, the full screen after it, a terminal too
+// small for 80x25, and the hand-back. What it sends goes through libvterm.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/terminal_screen.h"
+#include "screen/text_console.h"
+#include "screen/video_bios.h"
+#include "tests/e2e/vterm_screen.h"
+
+namespace {
+
+using TerminalScreenState::TerminalScreen;
+
+TerminalScreen* screen;
+std::string sent;
+
+// A console device over the screen under test; the keys are not used here.
+const ConsoleDevice device = {
+    [] { return uint8_t{3}; },
+    [](uint8_t* column, uint8_t* row) { screen->cursorPosition(column, row); },
+    [](uint8_t column, uint8_t row) { return screen->attributeAt(column, row); },
+    [] { screen->setMode3(); },
+    [](uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
+        screen->putCell(column, row, character, attribute);
+    },
+    [](uint8_t attribute) { screen->scrollUp(attribute); },
+    [](uint8_t column, uint8_t row) { screen->setCursor(column, row); },
+    [](uint16_t shape) { screen->setCursorShape(shape); },
+    [] { sent += '\a'; },
+    [] { screen->present(sent); },
+    [] { return uint16_t{0}; },
+    [] { return false; },
+    [] {},
+    [] { return uint16_t{0x0020}; },
+};
+
+class TerminalScreenTest : public ::testing::Test {
+protected:
+    void start(ScreenEncoding::Style style = {}) {
+        terminalScreen = new TerminalScreen(style);
+        screen = terminalScreen;
+        sent.clear();
+        TextConsole::initialise(device, [](uint8_t) { FAIL() << "the console ended the run"; });
+        VideoBios::initialise(device);
+    }
+    void TearDown() override { delete terminalScreen; }
+    // What was sent since the last call.
+    std::string take() {
+        std::string bytes;
+        bytes.swap(sent);
+        return bytes;
+    }
+    std::string rowText(const VtermScreen& terminal, int row, int width = 80, bool grey = true) {
+        std::string text;
+        for (int column = 0; column < width; ++column)
+            text += static_cast<char>(terminal.cell(row, column, grey).character);
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text;
+    }
+    TerminalScreen* terminalScreen = nullptr;
+};
+
+TEST_F(TerminalScreenTest, LineModeDrawsNothingOfItsOwn) {
+    start();
+    EXPECT_FALSE(screen->fullScreen());
+    uint8_t column, row;
+    screen->cursorPosition(&column, &row);
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(row, 24);
+    EXPECT_EQ(screen->attributeAt(column, row), 0x07);
+    VideoBios::setCursorShape(0x0607);   // the program shows the cursor first thing
+    TextConsole::moveCursor(1, 25);
+    EXPECT_EQ(take(), "") << "the found screen was touched";
+}
+
+TEST_F(TerminalScreenTest, LineModeTextComesOutAtTheTerminalsCursorAsPlainText) {
+    start();
+    VtermScreen terminal;
+    terminal.feed("C:\\GAMES>pelcfg\r\n");   // what the shell left
+    TextConsole::writeLine("BRASS PELICAN Config");
+    TextConsole::writeLine("");
+    TextConsole::writeText("Mono");
+    TextConsole::writeText("\b\bXY");
+    const std::string bytes = take();
+    EXPECT_EQ(bytes, "BRASS PELICAN Config\r\n\nMono\x1b[D\x1b[DXY")
+        << "only text, CR, LF and moves within the line";
+    terminal.feed(bytes);
+    EXPECT_EQ(rowText(terminal, 0), "C:\\GAMES>pelcfg");
+    EXPECT_EQ(rowText(terminal, 1), "BRASS PELICAN Config");
+    EXPECT_EQ(rowText(terminal, 2), "");
+    EXPECT_EQ(rowText(terminal, 3), "MoXY");
+    EXPECT_EQ(terminal.cursorRow(), 3);
+    EXPECT_EQ(terminal.cursorColumn(), 4);
+    EXPECT_TRUE(terminal.cell(3, 0, false).problem.find("default colours") != std::string::npos)
+        << "line-mode text is in the terminal's own colours";
+}
+
+TEST_F(TerminalScreenTest, LineModeWrapsAtColumn80AndScrollsAtTheBottom) {
+    start();
+    VtermScreen wide(5, 100);   // wider than the PC screen: the wrap is the program's own
+    wide.feed("\x1b[5;1H");     // the last row
+    TextConsole::writeText(std::string(80, 'a').append("bcd").c_str());
+    wide.feed(take());
+    EXPECT_EQ(rowText(wide, 3, 100), std::string(80, 'a'));
+    EXPECT_EQ(rowText(wide, 4, 100), "bcd");
+    EXPECT_EQ(wide.cursorColumn(), 3);
+    EXPECT_EQ(wide.cursorRow(), 4);
+}
+
+TEST_F(TerminalScreenTest, LineModeLeaveResetsAndShowsTheCursorWhereTheTextEnded) {
+    start();
+    VtermScreen terminal;
+    TextConsole::writeText("^C");
+    screen->leave(sent);
+    const std::string bytes = take();
+    EXPECT_EQ(bytes, "^C\x1b[0m\x1b[?25h");
+}
+
+TEST_F(TerminalScreenTest, FirstModeSwitchClearsAndDrawsTheWholePicture) {
+    start();
+    VtermScreen terminal;
+    terminal.feed("\x1b[1;33;45mwhat the shell left\r\n");
+    TextConsole::setTextMode80x25();
+    EXPECT_TRUE(screen->fullScreen());
+    TextConsole::setTextColour(14);
+    TextConsole::setTextBackground(4);
+    TextConsole::moveCursor(79, 25);
+    TextConsole::writeText("!");
+    terminal.feed(take());
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            const VtermScreen::Cell cell = terminal.cell(row, column);
+            const bool written = row == 24 && column == 78;
+            ASSERT_EQ(cell.problem, "") << column << "," << row;
+            ASSERT_EQ(cell.character, written ? '!' : ' ') << column << "," << row;
+            ASSERT_EQ(cell.attribute, written ? 0x4E : 0x07) << column << "," << row;
+        }
+    EXPECT_EQ(terminal.cursorColumn(), 79);
+    EXPECT_EQ(terminal.cursorRow(), 24);
+}
+
+TEST_F(TerminalScreenTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
+    start();
+    screen->setTerminalSize(60, 20);
+    TextConsole::setTextMode80x25();
+    TextConsole::writeText("hello");
+    TextConsole::writeText(" world");
+    VtermScreen small(20, 60);
+    const std::string notice = take();
+    small.feed(notice);
+    EXPECT_NE(rowText(small, 0, 60, true).find("80x25"), std::string::npos) << rowText(small, 0, 60, true);
+    EXPECT_EQ(notice.find("hello"), std::string::npos) << "the picture was drawn into a terminal too small for it";
+    TextConsole::writeText("!");
+    EXPECT_EQ(take(), "") << "the notice is sent once";
+
+    screen->setTerminalSize(100, 30);
+    TextConsole::writeText("?");
+    const std::string repaint = take();
+    EXPECT_EQ(repaint.find("\x1b[0m\x1b[H\x1b[2J"), 0u) << "no clear before the repaint";
+    VtermScreen large(30, 100);
+    large.feed(repaint);
+    EXPECT_EQ(rowText(large, 0, 100, false), "hello world!?");
+    EXPECT_EQ(large.cell(0, 0).problem, "");
+
+    screen->setTerminalSize(120, 40);   // any resize repaints: terminals rewrap or clear on their own
+    TextConsole::moveCursor(1, 2);
+    EXPECT_EQ(take().find("\x1b[0m\x1b[H\x1b[2J"), 0u);
+}
+
+TEST_F(TerminalScreenTest, LeaveInFullScreenShowsTheCursorWhereTheProgramLeftIt) {
+    start();
+    TextConsole::setTextMode80x25();
+    VideoBios::setCursorShape(0x3030);
+    TextConsole::moveCursor(75, 18);
+    VtermScreen terminal;
+    terminal.feed(take());
+    EXPECT_FALSE(terminal.cursorVisible());
+    screen->leave(sent);
+    const std::string bytes = take();
+    terminal.feed(bytes);
+    EXPECT_TRUE(terminal.cursorVisible());
+    EXPECT_EQ(terminal.cursorColumn(), 74);
+    EXPECT_EQ(terminal.cursorRow(), 17);
+    EXPECT_NE(bytes.find("\x1b[0m"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "the last screen must stay";
+}
+
+}  // namespace
