@@ -101,6 +101,7 @@ if(PNG_FOUND)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   add_executable(screen_png_test tests/release/screen_png_test.cpp)
+  target_include_directories(screen_png_test PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(screen_png_test PRIVATE PNG::PNG GTest::gtest_main)
   target_compile_definitions(screen_png_test PRIVATE SCREEN_PNG="$<TARGET_FILE:screen_png>")
   add_dependencies(screen_png_test screen_png)
@@ -118,4 +119,19 @@ if(COMMAND pelcfg_dos_com)
     TARGET screenshot_fontdump
     OUTPUT ${CMAKE_BINARY_DIR}/FONTDUMP.COM
     SOURCES ${CMAKE_SOURCE_DIR}/tools/screenshot/font_dump.cpp)
+endif()
+
+# --- make screenshot: the README's pictures, from PELCFG.COM run in DOSBox -----
+if(TARGET pelcfg_com AND TARGET screenshot_fontdump AND TARGET dos_tool_feedkeys AND TARGET screen_png)
+  set(screenshot_script ${CMAKE_SOURCE_DIR}/tools/screenshot/make_screenshots.sh)
+  add_custom_target(screenshot
+    COMMAND bash ${screenshot_script} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/docs
+    DEPENDS pelcfg_com screenshot_fontdump dos_tool_feedkeys screen_png
+    COMMENT "Running PELCFG.COM in DOSBox for docs/screen.png and docs/screen-colours.png"
+    VERBATIM)
+  add_test(NAME release.screenshot_pipeline
+    COMMAND bash ${PELCFG_RELEASE_TESTS}/screenshot_test.sh ${screenshot_script} ${CMAKE_BINARY_DIR})
+  set_tests_properties(release.screenshot_pipeline PROPERTIES TIMEOUT 180)
+else()
+  message(STATUS "PELCFG.COM, FONTDUMP.COM, FEEDKEYS.COM or screen_png missing: no screenshot target")
 endif()
