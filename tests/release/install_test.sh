@@ -4,6 +4,9 @@
 # DESTDIRs: with the default PREFIX and with one of our own.
 set -uo pipefail
 src=$1 build=$2
+# Run by ctest under make test: the make below is a fresh one, not a part
+# of that make's job server.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0

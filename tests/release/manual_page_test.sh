@@ -5,6 +5,9 @@
 # Exit 77 (skipped) where man is not installed.
 set -uo pipefail
 src=$1 build=$2
+# Run by ctest under make test: the make below is a fresh one, not a part
+# of that make's job server.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 if ! command -v man >/dev/null; then
   echo "SKIP: man is not installed, the manual page was not rendered"
   exit 77
