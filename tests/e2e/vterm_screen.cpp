@@ -52,6 +52,8 @@ VtermScreen::~VtermScreen() { vterm_free(terminal); }
 
 void VtermScreen::feed(const std::string& bytes) { vterm_input_write(terminal, bytes.data(), bytes.size()); }
 
+void VtermScreen::resize(int rows, int columns) { vterm_set_size(terminal, rows, columns); }
+
 VtermScreen::Cell VtermScreen::cell(int row, int column, bool defaultIsGrey) const {
     VTermScreenCell seen;
     VTermPos position;

@@ -17,6 +17,8 @@ public:
     VtermScreen& operator=(const VtermScreen&) = delete;
 
     void feed(const std::string& bytes);
+    // The terminal window changed size, as a user drags it.
+    void resize(int rows, int columns);
 
     struct Cell {
         uint8_t character = ' ';

@@ -1,0 +1,297 @@
+// The real build/pelcfg in a pseudo-terminal read back through libvterm:
+// the shared scenarios with keys typed as a user types them, and what only
+// a terminal has (no terminal at all, the monochrome terminfo entry, signals,
+// a window too small, a locale without UTF-8, the modes handed back).
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/e2e/pty_run.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+using scenario::Scenario;
+
+// How a terminal sends each extended key of the table (xterm's defaults).
+std::string keyBytes(const scenario::Key& key) {
+    if (key.kind == scenario::Key::Character)
+        return std::string(1, static_cast<char>(key.code));
+    switch (key.code) {
+    case 72: return "\x1b[A";
+    case 80: return "\x1b[B";
+    case 77: return "\x1b[C";
+    case 75: return "\x1b[D";
+    case 71: return "\x1b[H";
+    case 79: return "\x1b[F";
+    case 73: return "\x1b[5~";
+    case 81: return "\x1b[6~";
+    case 82: return "\x1b[2~";
+    case 83: return "\x1b[3~";
+    case 59: return "\x1bOP";
+    case 60: return "\x1bOQ";
+    case 61: return "\x1bOR";
+    case 62: return "\x1bOS";
+    case 63: return "\x1b[15~";
+    case 64: return "\x1b[17~";
+    case 65: return "\x1b[18~";
+    case 66: return "\x1b[19~";
+    case 67: return "\x1b[20~";
+    case 68: return "\x1b[21~";
+    case 133: return "\x1b[23~";
+    case 134: return "\x1b[24~";
+    default:
+        ADD_FAILURE() << "no terminal sequence for scan code " << int(key.code);
+        return "";
+    }
+}
+
+// What the shell left on the screen: the scenario's found screen, plain.
+std::string shownAtStart(const Scenario& s) {
+    std::string bytes;
+    for (int row = 0; row < 25; ++row) {
+        std::string line;
+        for (int column = 0; column < 80; ++column)
+            line += static_cast<char>(s.found.cells[row][column].character);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (!line.empty())
+            bytes += "\x1b[" + std::to_string(row + 1) + "H" + line;   // ASCII in the tables' found screens
+    }
+    return bytes + "\x1b[" + std::to_string(s.startRow) + ";" + std::to_string(s.startColumn) + "H";
+}
+
+// libvterm's cells as PC cells; any cell with no PC equivalent fails.
+scenario::Screen screenOf(const PtyRun& run, bool lineMode) {
+    scenario::Screen screen;
+    int problems = 0;
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            const VtermScreen::Cell cell = run.screen().cell(row, column, lineMode);
+            if (!cell.problem.empty() && ++problems <= 5)
+                ADD_FAILURE() << "cell " << column + 1 << "," << row + 1 << ":" << cell.problem;
+            screen.cells[row][column] = scenario::Cell{cell.character, cell.attribute};
+        }
+    return screen;
+}
+
+void expectModesRestored(const PtyRun& run) {
+    const struct termios before = run.modesBefore(), now = run.modesNow();
+    EXPECT_EQ(now.c_iflag, before.c_iflag);
+    EXPECT_EQ(now.c_oflag, before.c_oflag);
+    EXPECT_EQ(now.c_cflag, before.c_cflag);
+    EXPECT_EQ(now.c_lflag, before.c_lflag);
+    EXPECT_EQ(std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc), 0) << "control characters differ";
+}
+
+struct Directory {
+    std::string path = scenario::makeTemporaryDirectory();
+    ~Directory() { scenario::removeDirectory(path); }
+};
+
+PtyOptions optionsIn(const Directory& directory) {
+    PtyOptions options;
+    options.program = PELCFG_PROGRAM;
+    options.directory = directory.path;
+    return options;
+}
+
+struct TerminalCase {
+    Scenario scenario;
+    std::string colorTerm;
+    std::string label;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.label; }
+
+// Runs one scenario and checks all it says; the monochrome adapter is a
+// terminal whose terminfo entry has no colours.
+void runScenario(const TerminalCase& c) {
+    const Scenario& s = c.scenario;
+    Directory directory, elsewhere;
+    scenario::writeStartFiles(s, directory.path);
+    const bool monochrome = (s.equipment & 0x30) == 0x30;
+    PtyOptions options = optionsIn(directory);
+    options.term = monochrome ? "vt100" : "xterm-256color";
+    options.colorTerm = c.colorTerm;
+    options.shown = shownAtStart(s);
+    // The screen is the terminal's even with standard output elsewhere.
+    options.stdoutPath = elsewhere.path + "/stdout";
+    PtyRun run(options);
+
+    ASSERT_TRUE(run.settle()) << "no key wait at the start\n" << run.dump();
+    for (const scenario::Key& key : s.keys) {
+        if (run.exited())
+            break;   // the keys after the end are never typed
+        if (key.kind == scenario::Key::Break) {
+            run.signal(SIGINT);
+            ASSERT_TRUE(run.waitForExit()) << "Ctrl-Break did not end the run\n" << run.dump();
+            break;
+        }
+        run.type(keyBytes(key));
+        if (key.kind == scenario::Key::Character && key.code == 27)
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));   // ESC alone, then a pause
+        ASSERT_TRUE(run.settle()) << "after " << scenario::keyName(key) << "\n" << run.dump();
+    }
+
+    if (s.exitCode < 0) {
+        ASSERT_FALSE(run.exited()) << "ended with " << run.exitCode() << " instead of waiting\n" << run.dump();
+    } else {
+        ASSERT_TRUE(run.waitForExit()) << "still running\n" << run.dump();
+        EXPECT_EQ(run.exitCode(), s.exitCode);
+    }
+
+    const scenario::Screen shown = screenOf(run, monochrome);
+    EXPECT_EQ(scenario::describeDifferences(s.screen, shown), "") << run.dump();
+    if (run.exited()) {
+        // Handed back: the cursor shows, where the program left it.
+        EXPECT_TRUE(run.screen().cursorVisible()) << "cursor left hidden";
+        EXPECT_EQ(run.screen().cursorColumn() + 1, s.cursorColumn);
+        EXPECT_EQ(run.screen().cursorRow() + 1, s.cursorRow);
+    } else {
+        EXPECT_EQ(run.screen().cursorVisible(), s.cursorVisible);
+        if (s.cursorVisible) {
+            EXPECT_EQ(run.screen().cursorColumn() + 1, s.cursorColumn);
+            EXPECT_EQ(run.screen().cursorRow() + 1, s.cursorRow);
+        }
+    }
+    EXPECT_EQ(scenario::checkSavedFile(s, directory.path), "");
+
+    if (!run.exited()) {
+        // SIGTERM ends a waiting run as Ctrl-Break does.
+        run.signal(SIGTERM);
+        ASSERT_TRUE(run.waitForExit()) << "SIGTERM did not end the run";
+        EXPECT_EQ(run.exitCode(), 255);
+        EXPECT_TRUE(run.screen().cursorVisible());
+    }
+    expectModesRestored(run);
+    std::string redirected;
+    ASSERT_TRUE(scenario::readWholeFile(elsewhere.path + "/stdout", redirected));
+    EXPECT_EQ(redirected, "") << "the program wrote to standard output";
+}
+
+std::vector<TerminalCase> terminalCases() {
+    std::vector<TerminalCase> cases;
+    const std::vector<Scenario> all = scenario::loadScenarios(PELCFG_SCENARIOS);
+    for (const Scenario& s : all) {
+        // The monochrome adapter, as the terminal gives it: TERM=vt100.
+        if (s.runsOn("terminal") || s.name == "monochrome")
+            cases.push_back({s, "", s.name});
+    }
+    // 24-bit colour: the colours the preview shows most of, and blink.
+    for (const Scenario& s : all)
+        if (s.name == "startup-no-file" || s.name == "startup-with-file" || s.name == "background-above-seven" ||
+            s.name == "file-value-16-saved-as-first-key")
+            cases.push_back({s, "truecolor", s.name + "-truecolor"});
+    return cases;
+}
+
+class TerminalScenarios : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(TerminalScenarios, RunAsInTheTable) { runScenario(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Table, TerminalScenarios, ::testing::ValuesIn(terminalCases()),
+                         [](const ::testing::TestParamInfo<TerminalCase>& info) {
+                             std::string name;
+                             for (char c : info.param.label)
+                                 name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+TEST(TerminalEndToEnd, WithoutATerminalSaysSoOnOneLineAndEndsWithCode1) {
+    Directory directory;
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid();   // a new session has no controlling terminal
+        const int none = open("/dev/null", O_RDWR);
+        dup2(none, 0);
+        dup2(none, 1);
+        dup2(errors[1], 2);
+        close(errors[0]);
+        if (chdir(directory.path.c_str()) != 0)
+            _exit(126);
+        execl(PELCFG_PROGRAM, PELCFG_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errors[1]);
+    std::string message;
+    char buffer[256];
+    ssize_t count;
+    while ((count = read(errors[0], buffer, sizeof buffer)) > 0)
+        message.append(buffer, static_cast<size_t>(count));
+    close(errors[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_FALSE(message.empty());
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "not one line: " << message;
+    EXPECT_NE(message.find("terminal"), std::string::npos) << message;
+}
+
+TEST(TerminalEndToEnd, AnIgnoredSigintStaysIgnored) {
+    Directory directory;
+    PtyOptions options = optionsIn(directory);
+    options.ignoredSignals = {SIGINT};
+    PtyRun run(options);
+    ASSERT_TRUE(run.settle());
+    run.signal(SIGINT);
+    run.type("c");   // still taking keys after it
+    ASSERT_TRUE(run.settle());
+    EXPECT_FALSE(run.exited()) << "SIGINT ended a run started with it ignored";
+    EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";
+    run.signal(SIGHUP);   // a hang-up ends it the Ctrl-Break way
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.exitCode(), 255);
+    expectModesRestored(run);
+}
+
+TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeAndTheScreenComesBackWhenItGrows) {
+    Directory directory;
+    PtyRun run(optionsIn(directory));
+    ASSERT_TRUE(run.settle());
+    const scenario::Screen before = screenOf(run, false);
+    run.resize(20, 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(run.settle());
+    std::string top;
+    for (int column = 0; column < 60; ++column)
+        top += static_cast<char>(run.screen().cell(0, column, true).character);
+    EXPECT_NE(top.find("80x25"), std::string::npos) << run.dump();
+    run.type("c");   // keys still count while the notice shows
+    ASSERT_TRUE(run.settle());
+    run.resize(25, 80);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(run.settle());
+    scenario::Screen expected = before;
+    for (int row = 5; row < 17; ++row)
+        for (int column = 28; column < 73; ++column)
+            expected.cells[row][column].attribute = static_cast<uint8_t>(expected.cells[row][column].attribute | 0x10);
+    EXPECT_EQ(scenario::describeDifferences(expected, screenOf(run, false)), "") << run.dump();
+}
+
+TEST(TerminalEndToEnd, WithoutUtf8TheBoxIsDrawnInAscii) {
+    Directory directory;
+    PtyOptions options = optionsIn(directory);
+    options.locale = "C";
+    PtyRun run(options);
+    ASSERT_TRUE(run.settle());
+    std::string top, side;
+    for (int column = 27; column < 74; ++column)
+        top += static_cast<char>(run.screen().cell(3, column).character);
+    EXPECT_EQ(top, "+" + std::string(45, '=') + "+");
+    EXPECT_EQ(run.screen().cell(4, 27).character, '|');
+    for (unsigned char byte : run.output())
+        ASSERT_LT(byte, 0x80) << "a byte outside ASCII";
+}
+
+}  // namespace
