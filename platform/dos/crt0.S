@@ -1,0 +1,41 @@
+/* Start-up of a .COM program built with gcc -m16. DOS enters at 100h with
+   CS = DS = ES = SS = the PSP segment and hands the program the largest
+   free memory block. The program keeps only its image, its BSS and its
+   stack, so that it could start another program, and ends through
+   INT 21h function 4Ch with the code that comMain returns. */
+    .code16
+    .section .text.start, "ax"
+    .globl _start
+_start:
+    cld
+    movw 2, %ax                 /* PSP: first segment past our block */
+    movw %cs, %bx
+    subw %bx, %ax
+    cmpw $__paragraphs, %ax
+    jb   .Lno_memory
+    movw $__paragraphs, %bx     /* ES = PSP: shrink the block to what we use */
+    movb $0x4A, %ah
+    int  $0x21
+    /* gcc's 16-bit code addresses the stack through ESP: its high half
+       must be zero. */
+    movl $__stack_top, %esp
+    movw $__bss_start, %di
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorb %al, %al
+    rep  stosb
+    calll comMain               /* 32-bit call: gcc's functions end with a 32-bit return */
+    movb $0x4C, %ah
+    int  $0x21
+
+.Lno_memory:
+    movw $.Lno_memory_text, %dx
+    movb $0x09, %ah
+    int  $0x21
+    movw $0x4C01, %ax
+    int  $0x21
+
+.Lno_memory_text:
+    .ascii "Not enough memory\r\n$"
+
+    .section .note.GNU-stack, "", @progbits

@@ -1,0 +1,128 @@
+// The screen and the keyboard of a PC: the video BIOS for the mode and the
+// cursor, text video memory for the cells, INT 16h for keys.
+#include "platform/dos/dos_console.h"
+
+#include "platform/dos/dos_calls.h"
+
+extern "C" {
+// Raised by breakHandler (INT 1Bh).
+volatile uint8_t breakFlag;
+}
+
+namespace {
+
+// Where the cells of the visible page lie, taken from the BIOS whenever
+// the mode may have changed.
+uint16_t videoSegment;
+uint16_t pageStart;
+uint8_t page;
+uint8_t screenColumns;
+uint8_t currentMode;
+
+void takeLayout() {
+    dos::Registers r{0x0F00, 0, 0, 0};
+    dos::video(r);
+    currentMode = static_cast<uint8_t>(r.ax & 0x7F);
+    screenColumns = static_cast<uint8_t>(r.ax >> 8);
+    page = static_cast<uint8_t>(r.bx >> 8);
+    videoSegment = currentMode == 7 ? 0xB000 : 0xB800;
+    pageStart = dos::peekWord(dos::biosDataSegment, 0x4E);
+}
+
+uint16_t cellOffset(uint8_t column, uint8_t row) {
+    return static_cast<uint16_t>(pageStart + (row * screenColumns + column) * 2);
+}
+
+uint8_t videoMode() { return currentMode; }
+
+void setCursor(uint8_t column, uint8_t row) {
+    dos::Registers r{0x0200, static_cast<uint16_t>(page << 8), 0, static_cast<uint16_t>(row << 8 | column)};
+    dos::video(r);
+}
+
+void cursorPosition(uint8_t* column, uint8_t* row) {
+    dos::Registers r{0x0300, static_cast<uint16_t>(page << 8), 0, 0};
+    dos::video(r);
+    *column = static_cast<uint8_t>(r.dx);
+    *row = static_cast<uint8_t>(r.dx >> 8);
+}
+
+// Function 08h reads the cell under the cursor; the cursor is put there
+// first so that any cell can be asked for.
+uint8_t attributeAt(uint8_t column, uint8_t row) {
+    setCursor(column, row);
+    dos::Registers r{0x0800, static_cast<uint16_t>(page << 8), 0, 0};
+    dos::video(r);
+    return static_cast<uint8_t>(r.ax >> 8);
+}
+
+void setCursorShape(uint16_t shape) {
+    dos::Registers r{0x0100, 0, shape, 0};
+    dos::video(r);
+}
+
+void setMode3() {
+    dos::Registers r{0x0003, 0, 0, 0};
+    dos::video(r);
+    setCursorShape(0x0607);
+    takeLayout();
+}
+
+void putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
+    dos::pokeWord(videoSegment, cellOffset(column, row), static_cast<uint16_t>(attribute << 8 | character));
+}
+
+void scrollUp(uint8_t attribute) {
+    dos::Registers r{0x0601, static_cast<uint16_t>(attribute << 8), 0x0000, 0x184F};
+    dos::video(r);
+}
+
+// The teletype output of BEL beeps and leaves the cursor where it is.
+void beep() {
+    dos::Registers r{0x0E07, static_cast<uint16_t>(page << 8), 0, 0};
+    dos::video(r);
+}
+
+// Video memory is the screen: what was written is visible already.
+void present() {}
+
+// After Ctrl-Break the BIOS has left the key word 0000h in the buffer, so
+// a read that was waiting returns at once.
+uint16_t readKey() {
+    if (breakFlag)
+        return 0;
+    uint16_t ax = 0x0000;
+    dos::keyboard(ax);
+    return ax;
+}
+
+bool breakRaised() { return breakFlag != 0; }
+
+void discardKeys() {
+    for (;;) {
+        uint16_t ax = 0x0100;
+        if (!dos::keyboard(ax))
+            return;
+        ax = 0x0000;
+        dos::keyboard(ax);
+    }
+}
+
+uint16_t equipmentFlags() {
+    uint16_t ax;
+    asm volatile("int $0x11" : "=a"(ax));
+    return ax;
+}
+
+}  // namespace
+
+namespace DosConsole {
+
+void start() { takeLayout(); }
+
+const ConsoleDevice device = {
+    videoMode, cursorPosition, attributeAt, setMode3, putCell, scrollUp, setCursor,
+    setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
+};
+
+}  // namespace DosConsole

@@ -1,0 +1,11 @@
+// The FileServices of the DOS build: INT 21h handle calls in the current
+// directory.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace DosFiles {
+
+extern const FileServices services;
+
+}  // namespace DosFiles

@@ -1,0 +1,34 @@
+/* The interrupt handlers of PELCFG.COM. They run with DS unknown, so they
+   reach the program's data through CS. */
+    .code16
+    .section .text.handlers, "ax"
+
+/* INT 1Bh, Ctrl-Break: only raise the flag; the console acts on it when
+   the operation it is in has finished. */
+    .globl breakHandler
+breakHandler:
+    movb $1, %cs:breakFlag
+    iret
+
+/* INT 23h, DOS's Ctrl-C exit: returning with IRET tells DOS to carry on,
+   so no Ctrl-C check inside a DOS call can end the program unrestored. */
+    .globl controlCHandler
+controlCHandler:
+    iret
+
+/* INT 24h, critical error: answer Fail, so that a missing disk or a
+   write-protected one is a plain failure of the DOS call. AH bit 3 says
+   whether Fail is allowed; where it is not (DOS turns Fail into Abort
+   there, which would end the program behind our back) answer Ignore if
+   that is allowed. */
+    .globl criticalErrorHandler
+criticalErrorHandler:
+    movb $3, %al
+    testb $0x08, %ah
+    jnz 1f
+    testb $0x20, %ah
+    jz 1f
+    xorb %al, %al
+1:  iret
+
+    .section .note.GNU-stack, "", @progbits

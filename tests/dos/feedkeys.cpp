@@ -1,0 +1,288 @@
+// FEEDKEYS dir program: runs program with a scripted keyboard and records
+// the screen.
+//
+// In dir: KEYS.DAT, the key words to type (snapshot_format.h); FOUND.DAT,
+// if present, the screen and cursor to put up before the start. Written to
+// dir: START.DAT just before the program starts, WAIT.DAT when it asks for
+// a key that the script no longer has (it is then ended, exit code 254),
+// END.DAT after it has ended. The exit code is the program's.
+//
+// The keys go through the BIOS's own keyboard buffer: whenever the program
+// asks INT 16h for a key and the buffer is empty, the next key of the
+// script is put there and the BIOS answers as it would for a typed key.
+// Ctrl-Break is raised as the BIOS raises it.
+#include "platform/dos/dos_calls.h"
+#include "tests/dos/dos_tool.h"
+#include "tests/dos/snapshot_format.h"
+
+extern "C" {
+// The asm side, feedkeys_hook.S.
+void keyboardHook();
+dos::FarPointer originalKeyboard;
+uint8_t requestedFunction;
+uint8_t hookStack[2048];
+uint32_t execStackPointer;
+void beforeKeyRequest();
+}
+
+namespace {
+
+uint16_t keys[snapshot::maximumKeys];
+uint16_t keyCount;
+uint16_t nextKey;
+uint8_t buffer[snapshot::fileSize];
+char dataDirectory[64];
+char path[80];
+
+const char* dataFile(const char* name) {
+    uint8_t n = 0;
+    for (const char* d = dataDirectory; *d; ++d)
+        path[n++] = *d;
+    while (*name)
+        path[n++] = *name++;
+    path[n] = '\0';
+    return path;
+}
+
+// Bytes read, or -1 when the file cannot be opened.
+int32_t readFile(const char* name, void* data, uint16_t size) {
+    uint16_t ax = 0x3D00;
+    if (dos::call(ax, 0, 0, dos::offsetOf(dataFile(name))))
+        return -1;
+    const uint16_t handle = ax;
+    ax = 0x3F00;
+    const bool failed = dos::call(ax, handle, size, dos::offsetOf(data));
+    uint16_t close = 0x3E00;
+    dos::call(close, handle);
+    return failed ? -1 : ax;
+}
+
+bool writeFile(const char* name, const void* data, uint16_t size) {
+    uint16_t ax = 0x3C00;
+    if (dos::call(ax, 0, 0, dos::offsetOf(dataFile(name))))
+        return false;
+    const uint16_t handle = ax;
+    ax = 0x4000;
+    const bool written = !dos::call(ax, handle, size, dos::offsetOf(data)) && ax == size;
+    uint16_t close = 0x3E00;
+    return !dos::call(close, handle) && written;
+}
+
+struct Layout {
+    uint8_t mode, columns, page;
+    uint16_t segment, start;
+    bool text() const { return mode <= 3 || mode == 7; }
+};
+
+Layout layout() {
+    dos::Registers r{0x0F00, 0, 0, 0};
+    dos::video(r);
+    Layout l;
+    l.mode = static_cast<uint8_t>(r.ax & 0x7F);
+    l.columns = static_cast<uint8_t>(r.ax >> 8);
+    l.page = static_cast<uint8_t>(r.bx >> 8);
+    l.segment = l.mode == 7 ? 0xB000 : 0xB800;
+    l.start = dos::peekWord(dos::biosDataSegment, 0x4E);
+    return l;
+}
+
+void putWord(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void takeSnapshot(const char* name, snapshot::Kind kind, uint16_t exitStatus) {
+    const Layout l = layout();
+    for (uint8_t i = 0; i < snapshot::headerSize; ++i)
+        buffer[i] = 0;
+    buffer[0] = 'S';
+    buffer[1] = 'N';
+    buffer[2] = 'A';
+    buffer[3] = 'P';
+    buffer[snapshot::kindAt] = kind;
+    buffer[snapshot::modeAt] = l.mode;
+    buffer[snapshot::columnsAt] = l.columns;
+    buffer[snapshot::pageAt] = l.page;
+    dos::Registers r{0x0300, static_cast<uint16_t>(l.page << 8), 0, 0};
+    dos::video(r);
+    buffer[snapshot::cursorColumnAt] = static_cast<uint8_t>(r.dx);
+    buffer[snapshot::cursorRowAt] = static_cast<uint8_t>(r.dx >> 8);
+    putWord(buffer + snapshot::cursorShapeAt, r.cx);
+    const dos::FarPointer breakVector = dos::vector(0x1B);
+    putWord(buffer + snapshot::breakVectorAt, breakVector.offset);
+    putWord(buffer + snapshot::breakVectorAt + 2, breakVector.segment);
+    putWord(buffer + snapshot::exitCodeAt, exitStatus);   // code, then type
+    uint16_t equipment;
+    asm volatile("int $0x11" : "=a"(equipment));
+    putWord(buffer + snapshot::equipmentAt, equipment);
+    for (uint16_t i = 0; i < snapshot::cellBytes; ++i)
+        buffer[snapshot::headerSize + i] = dos::peekByte(l.segment, static_cast<uint16_t>(l.start + i));
+    if (!writeFile(name, buffer, snapshot::fileSize))
+        tool::print("FEEDKEYS: cannot write a snapshot\r\n");
+}
+
+void putUpFoundScreen() {
+    if (readFile("FOUND.DAT", buffer, sizeof buffer) != snapshot::foundFileSize)
+        return;
+    const Layout l = layout();
+    if (!l.text())
+        return;
+    const uint8_t columns = l.columns < 80 ? l.columns : 80;
+    for (uint8_t row = 0; row < 25; ++row)
+        for (uint8_t column = 0; column < columns; ++column) {
+            const uint8_t* cell = buffer + (row * 80 + column) * 2;
+            dos::pokeWord(l.segment, static_cast<uint16_t>(l.start + (row * l.columns + column) * 2),
+                          static_cast<uint16_t>(cell[1] << 8 | cell[0]));
+        }
+    const uint8_t* cursor = buffer + snapshot::cellBytes;
+    dos::Registers r{0x0200, static_cast<uint16_t>(l.page << 8), 0, static_cast<uint16_t>(cursor[1] << 8 | cursor[0])};
+    dos::video(r);
+}
+
+// The BIOS keyboard buffer in its data area: head and tail offsets at
+// 1Ah and 1Ch, the buffer's bounds at 80h and 82h.
+uint16_t biosWord(uint16_t offset) { return dos::peekWord(dos::biosDataSegment, offset); }
+
+bool keyBufferEmpty() { return biosWord(0x1A) == biosWord(0x1C); }
+
+void storeKey(uint16_t word) {
+    const uint16_t tail = biosWord(0x1C);
+    uint16_t next = static_cast<uint16_t>(tail + 2);
+    if (next >= biosWord(0x82))
+        next = biosWord(0x80);
+    if (next == biosWord(0x1A))
+        return;   // full; only ever filled when empty
+    dos::pokeWord(dos::biosDataSegment, tail, word);
+    dos::pokeWord(dos::biosDataSegment, 0x1C, next);
+}
+
+// What the BIOS's keyboard interrupt does on Ctrl-Break.
+void raiseBreak() {
+    dos::pokeWord(dos::biosDataSegment, 0x1A, biosWord(0x1C));
+    storeKey(0x0000);
+    dos::pokeByte(dos::biosDataSegment, 0x71, static_cast<uint8_t>(dos::peekByte(dos::biosDataSegment, 0x71) | 0x80));
+    asm volatile("int $0x1B" : : : "memory");
+}
+
+// The BIOS's own check for a key (function 01h or 11h). It drops keys that
+// its reading function would not return, so this says whether a read now
+// returns at once.
+bool biosHasKey(uint8_t function) {
+    uint16_t ax = static_cast<uint16_t>(function << 8);
+    bool zero;
+    asm volatile("pushfw\n\tlcallw *%[handler]"
+                 : "+a"(ax), "=@ccz"(zero)
+                 : [handler] "m"(originalKeyboard)
+                 : "memory");
+    return !zero;
+}
+
+}  // namespace
+
+// Called by keyboardHook, on its own stack with DS = ES = CS, before the
+// BIOS answers function requestedFunction (00h, 01h, 10h or 11h).
+extern "C" void beforeKeyRequest() {
+    const uint8_t check = static_cast<uint8_t>((requestedFunction & 0x10) | 0x01);
+    const bool waits = (requestedFunction & 0x0F) == 0;
+    for (;;) {
+        if (keyBufferEmpty()) {
+            if (nextKey < keyCount) {
+                const uint16_t word = keys[nextKey++];
+                if (word == snapshot::ctrlBreakWord)
+                    raiseBreak();
+                else
+                    storeKey(word);
+            } else if (waits) {
+                takeSnapshot("WAIT.DAT", snapshot::Waiting, 0);
+                dos::terminate(snapshot::waitingExitCode);   // ends the program under test
+            } else {
+                return;
+            }
+        }
+        if (biosHasKey(check))
+            return;
+    }
+}
+
+namespace {
+
+struct ExecBlock {
+    uint16_t environment;
+    uint16_t tailOffset, tailSegment;
+    uint16_t fcb1Offset, fcb1Segment;
+    uint16_t fcb2Offset, fcb2Segment;
+};
+
+const char emptyTail[2] = {0, '\r'};
+
+uint16_t codeSegment() {
+    uint16_t cs;
+    asm("movw %%cs, %w0" : "=r"(cs));
+    return cs;
+}
+
+// INT 21h function 4B00h. DOS may return from it with every register but
+// CS:IP changed, so the stack comes back from memory.
+bool execute(const char* program, const ExecBlock& block) {
+    uint16_t ax = 0x4B00;
+    uint32_t bx = dos::offsetOf(&block), dx = dos::offsetOf(program);
+    bool failed;
+    asm volatile(
+        "pushl %%ebp\n\t"
+        "pushw %%ds\n\t"
+        "pushw %%es\n\t"
+        "movl %%esp, %%cs:execStackPointer\n\t"
+        "int $0x21\n\t"
+        "movw %%cs, %%bp\n\t"
+        "movw %%bp, %%ss\n\t"
+        "movl %%cs:execStackPointer, %%esp\n\t"
+        "popw %%es\n\t"
+        "popw %%ds\n\t"
+        "popl %%ebp\n\t"
+        "cld"
+        : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+d"(dx)
+        :
+        : "ecx", "esi", "edi", "memory");
+    return !failed;
+}
+
+}  // namespace
+
+extern "C" uint8_t comMain() {
+    char* tail = tool::commandTail();
+    const char* directory = tool::nextWord(tail);
+    const char* program = tool::nextWord(tail);
+    if (!*directory || !*program) {
+        tool::print("usage: FEEDKEYS directory program\r\n");
+        return 2;
+    }
+    uint8_t n = 0;
+    while (directory[n] && n < sizeof dataDirectory - 1) {
+        dataDirectory[n] = directory[n];
+        ++n;
+    }
+    const int32_t keyBytes = readFile("KEYS.DAT", keys, sizeof keys);
+    if (keyBytes >= static_cast<int32_t>(sizeof keys) || (keyBytes > 0 && keyBytes % 2)) {
+        tool::print("FEEDKEYS: bad KEYS.DAT\r\n");
+        return 2;
+    }
+    keyCount = keyBytes > 0 ? static_cast<uint16_t>(keyBytes / 2) : 0;
+
+    putUpFoundScreen();
+    takeSnapshot("START.DAT", snapshot::Started, 0);
+
+    const uint16_t cs = codeSegment();
+    const ExecBlock block = {0, dos::offsetOf(emptyTail), cs, 0x5C, cs, 0x6C, cs};
+    originalKeyboard = dos::vector(0x16);
+    dos::setVector(0x16, {dos::offsetOf(reinterpret_cast<const void*>(keyboardHook)), cs});
+    const bool started = execute(program, block);
+    dos::setVector(0x16, originalKeyboard);
+    if (!started) {
+        tool::print("FEEDKEYS: cannot start the program\r\n");
+        return 3;
+    }
+    uint16_t status = 0x4D00;
+    dos::call(status);
+    takeSnapshot("END.DAT", snapshot::Ended, status);
+    return static_cast<uint8_t>(status);
+}

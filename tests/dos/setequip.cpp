@@ -1,0 +1,15 @@
+// SETEQUIP n: bits 5-4 of the BIOS equipment word (the initial video mode,
+// 0-3) become n; INT 11h reports it from there.
+#include "platform/dos/dos_calls.h"
+#include "tests/dos/dos_tool.h"
+
+extern "C" uint8_t comMain() {
+    const int32_t bits = tool::number(tool::commandTail());
+    if (bits < 0 || bits > 3) {
+        tool::print("usage: SETEQUIP 0-3\r\n");
+        return 2;
+    }
+    const uint16_t word = dos::peekWord(dos::biosDataSegment, 0x10);
+    dos::pokeWord(dos::biosDataSegment, 0x10, static_cast<uint16_t>((word & ~0x30) | bits << 4));
+    return 0;
+}

@@ -1,0 +1,44 @@
+// The files through which FEEDKEYS.COM and the DOSBox runner talk. Plain
+// constants, so that both the DOS tool and the host test include them.
+#pragma once
+
+#include <cstdint>
+
+namespace snapshot {
+
+// START.DAT, WAIT.DAT, END.DAT: a header, then the 80x25 cells of the
+// visible page (character, attribute), row by row.
+constexpr uint16_t headerSize = 32;
+constexpr uint16_t cellBytes = 80 * 25 * 2;
+constexpr uint16_t fileSize = headerSize + cellBytes;
+
+enum Kind : uint8_t { Started = 1, Waiting = 2, Ended = 3 };
+
+// Header fields by offset; words little-endian.
+constexpr uint8_t magicAt = 0;           // "SNAP"
+constexpr uint8_t kindAt = 4;
+constexpr uint8_t modeAt = 5;            // INT 10h 0Fh, bit 7 masked
+constexpr uint8_t columnsAt = 6;
+constexpr uint8_t pageAt = 7;
+constexpr uint8_t cursorColumnAt = 8;    // 0-based, INT 10h 03h
+constexpr uint8_t cursorRowAt = 9;
+constexpr uint8_t cursorShapeAt = 10;    // word
+constexpr uint8_t breakVectorAt = 12;    // INT 1Bh: offset word, segment word
+constexpr uint8_t exitCodeAt = 16;       // END.DAT: INT 21h 4Dh AL
+constexpr uint8_t exitTypeAt = 17;       // END.DAT: INT 21h 4Dh AH (0 = normal end)
+constexpr uint8_t equipmentAt = 18;      // word, INT 11h
+
+// The program under test waited for a key that the script no longer had;
+// FEEDKEYS ended it with this code after writing WAIT.DAT.
+constexpr uint8_t waitingExitCode = 254;
+
+// FOUND.DAT: the cells to put on the screen before the start, then the
+// cursor column and row, 0-based.
+constexpr uint16_t foundFileSize = cellBytes + 2;
+
+// KEYS.DAT: key words as the BIOS stores them (scan code high, character
+// low); the word 0000h stands for Ctrl-Break.
+constexpr uint16_t ctrlBreakWord = 0x0000;
+constexpr uint16_t maximumKeys = 12000;
+
+}  // namespace snapshot
