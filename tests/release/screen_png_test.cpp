@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "tests/dos/snapshot_format.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -61,6 +63,17 @@ protected:
     void save(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::ofstream(dir + "/" + name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    // The cells as the DOS screen snapshot tool records them.
+    void asSnapshot(uint8_t mode, uint8_t columns, const char* magic = "SNAP") {
+        std::vector<uint8_t> file(snapshot::headerSize, 0);
+        std::copy(magic, magic + 4, file.begin() + snapshot::magicAt);
+        file[snapshot::kindAt] = snapshot::Waiting;
+        file[snapshot::modeAt] = mode;
+        file[snapshot::columnsAt] = columns;
+        file[snapshot::cursorShapeAt + 1] = 0x30;   // hidden, as in the menu
+        file.insert(file.end(), cells.begin(), cells.end());
+        cells = file;
     }
     // Runs the renderer; its exit status.
     int run(const std::vector<uint8_t>& font) {
@@ -185,6 +198,42 @@ TEST_F(ScreenPng, InputsOfTheWrongSizeAreRefused) {
         cells.assign(c.cellBytes, 0x07);
         std::remove((dir + "/out.png").c_str());
         EXPECT_NE(run(std::vector<uint8_t>(c.fontBytes, 0)), 0);
+        EXPECT_FALSE(outputExists());
+    }
+}
+
+TEST_F(ScreenPng, ScreenSnapshotsOfTheDosToolsAreRead) {
+    std::vector<uint8_t> font(4096, 0);
+    std::fill(font.begin() + 0xDB * 16, font.begin() + 0xDC * 16, 0xFF);
+    put(0, 0, 0xDB, 0x0E);
+    put(79, 24, 0xDB, 0x0C);
+    asSnapshot(3, 80);
+    ASSERT_EQ(run(font), 0);
+    const Picture picture = read();
+    ASSERT_EQ(picture.height, 400);
+    const std::vector<std::string> solid(16, "########");
+    expectCell(picture, 0, 0, 16, solid, cga[14], cga[0]);
+    expectCell(picture, 79, 24, 16, solid, cga[12], cga[0]);
+}
+
+TEST_F(ScreenPng, SnapshotsOfOtherScreensAreRefused) {
+    struct Case {
+        const char* what;
+        uint8_t mode, columns;
+        const char* magic;
+    } cases[] = {
+        {"monochrome text, mode 7", 7, 80, "SNAP"},
+        {"40 columns, mode 1", 1, 40, "SNAP"},
+        {"a graphics mode", 0x13, 40, "SNAP"},
+        {"not a snapshot", 3, 80, "SNIP"},
+    };
+    const std::vector<uint8_t> plain = cells;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cells = plain;
+        asSnapshot(c.mode, c.columns, c.magic);
+        std::remove((dir + "/out.png").c_str());
+        EXPECT_NE(run(std::vector<uint8_t>(4096, 0)), 0);
         EXPECT_FALSE(outputExists());
     }
 }

@@ -50,6 +50,8 @@ write_keys "$run/START/KEYS.DAT"
 mkdir "$run/COLOURS"
 write_keys "$run/COLOURS/KEYS.DAT" c $(repeat d 7) $(repeat a 3) $(repeat b 8) $(repeat e 12)
 
+# The machine of the DOS tests (tests/dos): DOSBox's SVGA with its own video
+# BIOS, nothing else attached.
 cat >"$run/dosbox.conf" <<CONF
 [sdl]
 output=surface
@@ -57,12 +59,27 @@ output=surface
 machine=svga_s3
 memsize=4
 [cpu]
+core=normal
 cycles=max
 [mixer]
 nosound=true
 [speaker]
 pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+[dos]
+xms=false
+ems=false
+umb=false
+keyboardlayout=none
 [autoexec]
+@echo off
 mount c "$run"
 c:
 FONTDUMP
@@ -70,7 +87,9 @@ FEEDKEYS C:\\START\\ PELCFG.COM
 FEEDKEYS C:\\COLOURS\\ PELCFG.COM
 exit
 CONF
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$run/dosbox.conf" -noconsole \
+# DOSBox keeps a configuration of its own under HOME: give it the run's.
+mkdir "$run/home"
+HOME=$run/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$run/dosbox.conf" -noconsole \
   >"$run/dosbox.log" 2>&1 || { echo "make_screenshots: dosbox failed" >&2; cat "$run/dosbox.log" >&2; exit 1; }
 
 byte_at() { od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' '; }

@@ -1,9 +1,12 @@
-// screen_png CELLS FONT OUT.png
+// screen_png SCREEN FONT OUT.png
 //
-// CELLS: the 80x25 text screen as the video memory holds it, 4000 bytes of
-// character and attribute. FONT: the BIOS character font, 256 glyphs of
-// equal height (4096 bytes for the 8x16 font). Writes a 640 x (25 * height)
-// PNG in the CGA colours.
+// SCREEN: the 80x25 text screen, either as the video memory holds it (4000
+// bytes of character and attribute) or as a screen snapshot of the DOS test
+// tools (tests/dos/snapshot_format.h), which must show an 80-column colour
+// text mode. FONT: the BIOS character font, 256 glyphs of equal height (4096
+// bytes for the 8x16 font). Writes a 640 x (25 * height) PNG in the CGA
+// colours.
+#include "tests/dos/snapshot_format.h"
 #include "tools/screenshot/png_file.h"
 #include "tools/screenshot/text_screen.h"
 
@@ -31,27 +34,46 @@ bool readWhole(const char* path, std::vector<uint8_t>& bytes) {
     return !failed;
 }
 
+// The cells of a screen file; nullptr (with a line on standard error)
+// when it is neither raw cells nor a snapshot of an 80x25 colour screen.
+const uint8_t* cellsOf(const char* path, const std::vector<uint8_t>& screen) {
+    static_assert(snapshot::cellBytes == TextScreen::cellBytes, "a snapshot holds one 80x25 screen");
+    if (screen.size() == TextScreen::cellBytes)
+        return screen.data();
+    if (screen.size() == snapshot::fileSize && std::memcmp(screen.data() + snapshot::magicAt, "SNAP", 4) == 0) {
+        const uint8_t mode = screen[snapshot::modeAt];
+        // Modes 2 and 3 are the 80x25 text modes with colour attributes.
+        if ((mode != 2 && mode != 3) || screen[snapshot::columnsAt] != TextScreen::columns) {
+            std::fprintf(stderr, "%s: video mode %u with %u columns, not 80x25 colour text\n", path, mode,
+                         screen[snapshot::columnsAt]);
+            return nullptr;
+        }
+        return screen.data() + snapshot::headerSize;
+    }
+    std::fprintf(stderr, "%s: %zu bytes, neither an 80x25 text screen (%zu) nor a screen snapshot (%u)\n", path,
+                 screen.size(), TextScreen::cellBytes, unsigned(snapshot::fileSize));
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s CELLS FONT OUT.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SCREEN FONT OUT.png\n", argv[0]);
         return 2;
     }
-    std::vector<uint8_t> cells, font;
-    if (!readWhole(argv[1], cells) || !readWhole(argv[2], font))
+    std::vector<uint8_t> screen, font;
+    if (!readWhole(argv[1], screen) || !readWhole(argv[2], font))
         return 1;
-    if (cells.size() != TextScreen::cellBytes) {
-        std::fprintf(stderr, "%s: %zu bytes, an 80x25 text screen has %zu\n", argv[1], cells.size(),
-                     TextScreen::cellBytes);
+    const uint8_t* cells = cellsOf(argv[1], screen);
+    if (!cells)
         return 1;
-    }
     if (font.empty() || font.size() % 256 != 0 || font.size() / 256 > 32) {
         std::fprintf(stderr, "%s: %zu bytes is not a font of 256 glyphs, 1 to 32 lines high\n", argv[2],
                      font.size());
         return 1;
     }
     const TextScreen::Image image =
-        TextScreen::render(cells.data(), font.data(), static_cast<int>(font.size() / 256));
+        TextScreen::render(cells, font.data(), static_cast<int>(font.size() / 256));
     return PngFile::write(argv[3], image) ? 0 : 1;
 }
