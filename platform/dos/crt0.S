@@ -8,6 +8,25 @@
     .globl _start
 _start:
     cld
+    /* gcc's code needs a 386. On an 8086 or 186, FLAGS bits 12-15 cannot
+       be cleared; on a 286 in real mode, bits 12-14 cannot be set. */
+    pushfw
+    popw %ax
+    andb $0x0F, %ah
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    andb $0xF0, %ah
+    cmpb $0xF0, %ah
+    je   .Lno_386
+    orb  $0x70, %ah
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    testb $0x70, %ah
+    jz   .Lno_386
     movw 2, %ax                 /* PSP: first segment past our block */
     movw %cs, %bx
     subw %bx, %ax
@@ -28,13 +47,19 @@ _start:
     movb $0x4C, %ah
     int  $0x21
 
+.Lno_386:
+    movw $.Lno_386_text, %dx
+    jmp  .Lrefuse
 .Lno_memory:
     movw $.Lno_memory_text, %dx
+.Lrefuse:
     movb $0x09, %ah
     int  $0x21
     movw $0x4C01, %ax
     int  $0x21
 
+.Lno_386_text:
+    .ascii "Needs a 386 or later\r\n$"
 .Lno_memory_text:
     .ascii "Not enough memory\r\n$"
 

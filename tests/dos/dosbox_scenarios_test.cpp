@@ -305,6 +305,15 @@ void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {
     const std::string directory = scenario::makeTemporaryDirectory();
     const DosResult result = runInDosbox(s, machine, directory);
     ASSERT_EQ(result.failure, "") << "in " << directory;
+    // The machine as the scenario starts it.
+    const Snapshot& start = result.started;
+    ASSERT_EQ(int(start.mode), int(s.mode));
+    ASSERT_EQ((start.equipment >> 4) & 3, (s.equipment >> 4) & 3);
+    if (start.columns == 80 && (s.mode == 3 || s.mode == 7)) {
+        ASSERT_EQ(scenario::describeDifferences(s.found, start.screen), "") << "the screen found at the start";
+        ASSERT_EQ(start.cursorColumn, s.startColumn);
+        ASSERT_EQ(start.cursorRow, s.startRow);
+    }
     const Snapshot& end = result.finished;
 
     EXPECT_EQ(result.exitCode, s.exitCode);
@@ -319,12 +328,11 @@ void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {
     EXPECT_EQ(strayFiles(directory + "/c"), "");
     if (result.exitCode < 0) {
         // Still running: Ctrl-Break is the program's own.
-        EXPECT_NE(end.breakVector, result.started.breakVector) << "INT 1Bh not taken over";
+        EXPECT_NE(end.breakVector, start.breakVector) << "INT 1Bh not taken over";
     } else {
         EXPECT_EQ(end.exitType, 0) << "not a normal end (INT 21h 4Dh AH)";
-        EXPECT_EQ(end.breakVector, result.started.breakVector)
-            << std::hex << "INT 1Bh not handed back: " << end.breakVector << " after, " << result.started.breakVector
-            << " before";
+        EXPECT_EQ(end.breakVector, start.breakVector)
+            << std::hex << "INT 1Bh not handed back: " << end.breakVector << " after, " << start.breakVector << " before";
     }
     if (!::testing::Test::HasFailure())
         scenario::removeDirectory(directory);
@@ -380,6 +388,8 @@ class DosboxOnly : public ::testing::TestWithParam<std::string> {};
 TEST_P(DosboxOnly, EndsAsTheTableSays) {
     const Scenario s = fromTable(GetParam());
     ASSERT_FALSE(::testing::Test::HasFailure());
+    if (s.runsOn("dos"))
+        GTEST_SKIP() << "the table runs it on dos already";
     expectRunAsTheScenarioSays(s, Machine{});
 }
 
