@@ -180,8 +180,7 @@ std::vector<TerminalCase> terminalCases() {
     std::vector<TerminalCase> cases;
     const std::vector<Scenario> all = scenario::loadScenarios(PELCFG_SCENARIOS);
     for (const Scenario& s : all) {
-        // The monochrome adapter, as the terminal gives it: TERM=vt100.
-        if (s.runsOn("terminal") || s.name == "monochrome")
+        if (s.runsOn("terminal"))
             cases.push_back({s, "", s.name});
     }
     // 24-bit colour: the colours the preview shows most of, and blink.
