@@ -21,5 +21,5 @@ iconv -f UTF-8 -t CP437 "$source" >"$tmp" || fail "has characters outside code p
 # One byte a character in code page 437, so bytes are columns.
 long=$(LC_ALL=C awk -v max=$max 'length($0) > max { printf "%d (%d characters) ", NR, length($0) }' "$tmp")
 [ -z "$long" ] || fail "lines longer than $max characters: $long"
-LC_ALL=C sed 's/$/\r/' "$tmp" >"${tmp}.crlf"
+LC_ALL=C awk '{ printf "%s\r\n", $0 }' "$tmp" >"${tmp}.crlf"
 mv "${tmp}.crlf" "$output"
