@@ -185,6 +185,11 @@ void PtyRun::type(const std::string& bytes) {
 
 void PtyRun::signal(int number) { kill(child, number); }
 
+void PtyRun::hangUp() {
+    close(master);
+    master = -1;   // poll() passes over a negative descriptor
+}
+
 void PtyRun::resize(int rows, int columns) {
     terminal.resize(rows, columns);
     struct winsize size;

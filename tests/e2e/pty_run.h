@@ -31,6 +31,9 @@ public:
     // Writes bytes to the terminal, and waits until the program has read them.
     void type(const std::string& bytes);
     void signal(int number);
+    // The terminal goes away, as when its window is closed: the master side
+    // closes and the program's terminal hangs up.
+    void hangUp();
     // The terminal window takes a new size (the program gets SIGWINCH).
     void resize(int rows, int columns);
 

@@ -4,7 +4,9 @@
 // a window too small, a locale without UTF-8, the modes handed back).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -291,6 +293,67 @@ TEST(TerminalEndToEnd, WithoutUtf8TheBoxIsDrawnInAscii) {
     EXPECT_EQ(run.screen().cell(4, 27).character, '|');
     for (unsigned char byte : run.output())
         ASSERT_LT(byte, 0x80) << "a byte outside ASCII";
+}
+
+// Closing the terminal ends the run at once, also under nohup (SIGHUP
+// ignored), where only the hung-up terminal itself can tell.
+TEST(TerminalEndToEnd, ClosingTheTerminalEndsTheRunAtOnce) {
+    for (const bool sighupIgnored : {false, true}) {
+        Directory directory;
+        PtyOptions options = optionsIn(directory);
+        if (sighupIgnored)
+            options.ignoredSignals = {SIGHUP};
+        PtyRun run(options);
+        ASSERT_TRUE(run.settle());
+        const auto start = std::chrono::steady_clock::now();
+        run.hangUp();
+        ASSERT_TRUE(run.waitForExit(2000)) << "still running after the hang-up, SIGHUP ignored: " << sighupIgnored;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0);
+        EXPECT_EQ(run.exitCode(), 255);
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP at any moment around a save: PEL.CFG is
+// either the old file or the whole new one, never anything in between.
+TEST(TerminalEndToEnd, SignalsDuringASaveLeaveTheOldFileOrTheNewOne) {
+    const uint8_t oldValues[5] = {2, 14, 4, 15, 12}, newValues[5] = {3, 14, 4, 15, 12};
+    const std::string oldFile = scenario::schemeFileBytes(oldValues);
+    const std::string newFile = scenario::schemeFileBytes(newValues);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    int saved = 0, broken = 0;
+    for (int round = 0; round < 30; ++round) {
+        Directory directory;
+        scenario::Scenario start;
+        start.file = scenario::FileKind::Bytes;
+        start.fileBytes = oldFile;
+        scenario::writeStartFiles(start, directory.path);
+        PtyRun run(optionsIn(directory));
+        ASSERT_TRUE(run.settle());
+        run.type("c");
+        ASSERT_TRUE(run.settle());
+        // A burst of signals from just before the S until well after it.
+        const int delayMicroseconds = (round % 10) * 150;
+        std::thread sender([&run, &signals, round, delayMicroseconds] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
+            for (int i = 0; i < 20; ++i) {
+                run.signal(signals[(round + i) % 3]);
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+        run.type("S");
+        sender.join();
+        ASSERT_TRUE(run.waitForExit()) << "round " << round;
+        std::string bytes;
+        ASSERT_TRUE(scenario::readWholeFile(directory.path + "/PEL.CFG", bytes)) << "round " << round;
+        EXPECT_TRUE(bytes == oldFile || bytes == newFile) << "round " << round << ": a damaged PEL.CFG";
+        EXPECT_TRUE(run.exitCode() == 0 || run.exitCode() == 255) << "round " << round;
+        EXPECT_EQ(run.exitCode() == 0, bytes == newFile) << "round " << round << ": the exit code does not match";
+        (bytes == newFile ? saved : broken) += 1;
+        expectModesRestored(run);
+        EXPECT_TRUE(run.screen().cursorVisible());
+    }
+    std::printf("saves completed %d, ended by the signal first %d\n", saved, broken);
 }
 
 }  // namespace
