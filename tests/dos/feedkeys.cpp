@@ -30,6 +30,7 @@ namespace {
 uint16_t keys[snapshot::maximumKeys];
 uint16_t keyCount;
 uint16_t nextKey;
+bool endedWhileWaiting;
 uint8_t buffer[snapshot::fileSize];
 char dataDirectory[64];
 char path[80];
@@ -194,6 +195,7 @@ extern "C" void beforeKeyRequest() {
                     storeKey(word);
             } else if (waits) {
                 takeSnapshot("WAIT.DAT", snapshot::Waiting, 0);
+                endedWhileWaiting = true;
                 dos::terminate(snapshot::waitingExitCode);   // ends the program under test
             } else {
                 return;
@@ -270,6 +272,7 @@ extern "C" uint8_t comMain() {
 
     putUpFoundScreen();
     takeSnapshot("START.DAT", snapshot::Started, 0);
+    const dos::FarPointer breakVectorAtStart = dos::vector(0x1B);
 
     const uint16_t cs = codeSegment();
     const ExecBlock block = {0, dos::offsetOf(emptyTail), cs, 0x5C, cs, 0x6C, cs};
@@ -284,5 +287,9 @@ extern "C" uint8_t comMain() {
     uint16_t status = 0x4D00;
     dos::call(status);
     takeSnapshot("END.DAT", snapshot::Ended, status);
+    // A program ended while waiting could not hand back its Ctrl-Break
+    // handler, which is gone with its memory.
+    if (endedWhileWaiting)
+        dos::setVector(0x1B, breakVectorAtStart);
     return static_cast<uint8_t>(status);
 }
