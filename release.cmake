@@ -130,7 +130,8 @@ if(TARGET pelcfg_com AND TARGET screenshot_fontdump AND TARGET dos_tool_feedkeys
     COMMENT "Running PELCFG.COM in DOSBox for docs/screen.png and docs/screen-colours.png"
     VERBATIM)
   add_test(NAME release.screenshot_pipeline
-    COMMAND bash ${PELCFG_RELEASE_TESTS}/screenshot_test.sh ${screenshot_script} ${CMAKE_BINARY_DIR})
+    COMMAND bash ${PELCFG_RELEASE_TESTS}/screenshot_test.sh ${screenshot_script} ${CMAKE_BINARY_DIR}
+            ${CMAKE_SOURCE_DIR}/docs)
   set_tests_properties(release.screenshot_pipeline PROPERTIES TIMEOUT 180)
 else()
   message(STATUS "PELCFG.COM, FONTDUMP.COM, FEEDKEYS.COM or screen_png missing: no screenshot target")
