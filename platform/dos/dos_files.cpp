@@ -4,8 +4,9 @@
 // temporary file beside it (the name with the extension $$$), which takes
 // the name once it is written and closed. DOS cannot rename over an
 // existing file, so the old one is deleted just before the rename; a
-// failure between the two leaves no PEL.CFG but the complete new content
-// in PEL.$$$.
+// failure between the two (or a power cut) leaves no PEL.CFG but the
+// complete new content in PEL.$$$. Every earlier failure leaves the old
+// PEL.CFG as it was and removes PEL.$$$.
 #include "platform/dos/dos_files.h"
 
 #include "platform/dos/dos_calls.h"
@@ -101,6 +102,10 @@ bool commitReplace(int handle) {
                  : "+a"(ax), "=@ccc"(failed)
                  : "d"(temporaryName), "D"(targetName)   // DS:DX old name, ES:DI new name
                  : "memory");
+    // Once the old file is gone the temporary one holds the only copy of
+    // the colours: it stays.
+    if (failed && !targetExists)
+        deleteFile(temporaryName);
     return !failed;
 }
 

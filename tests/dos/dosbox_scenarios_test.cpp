@@ -28,7 +28,7 @@ namespace {
 
 using scenario::Scenario;
 
-constexpr int runSeconds = 60;   // one run takes about a second; this is for a hung one
+constexpr int runSeconds = 30;   // one run takes about a second; this is for a hung one
 
 struct Snapshot {
     bool present = false;
@@ -38,6 +38,7 @@ struct Snapshot {
     uint32_t breakVector = 0;   // segment:offset
     uint8_t exitCode = 0, exitType = 0;
     uint16_t equipment = 0;
+    uint8_t criticalErrorAnswer = 0, criticalErrorIgnoreOnlyAnswer = 0, controlCReturned = 0;
     scenario::Screen screen;
 };
 
@@ -63,6 +64,9 @@ bool readSnapshot(const std::string& path, Snapshot& shot, std::string& problem)
     shot.exitCode = byte(snapshot::exitCodeAt);
     shot.exitType = byte(snapshot::exitTypeAt);
     shot.equipment = word(snapshot::equipmentAt);
+    shot.criticalErrorAnswer = byte(snapshot::criticalErrorAnswerAt);
+    shot.criticalErrorIgnoreOnlyAnswer = byte(snapshot::criticalErrorIgnoreOnlyAnswerAt);
+    shot.controlCReturned = byte(snapshot::controlCReturnedAt);
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) {
             const size_t at = snapshot::headerSize + (r * 80 + c) * 2;
@@ -311,26 +315,31 @@ void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {
     ASSERT_EQ((start.equipment >> 4) & 3, (s.equipment >> 4) & 3);
     if (start.columns == 80 && (s.mode == 3 || s.mode == 7)) {
         ASSERT_EQ(scenario::describeDifferences(s.found, start.screen), "") << "the screen found at the start";
-        ASSERT_EQ(start.cursorColumn, s.startColumn);
-        ASSERT_EQ(start.cursorRow, s.startRow);
+        ASSERT_EQ(int(start.cursorColumn), int(s.startColumn));
+        ASSERT_EQ(int(start.cursorRow), int(s.startRow));
     }
     const Snapshot& end = result.finished;
 
     EXPECT_EQ(result.exitCode, s.exitCode);
     EXPECT_EQ(int(end.mode), int(expectedMode(s)));
-    ASSERT_EQ(end.columns, 80) << "mode " << int(end.mode);
+    ASSERT_EQ(int(end.columns), 80) << "mode " << int(end.mode);
     EXPECT_EQ(scenario::describeDifferences(s.screen, end.screen), "");
-    EXPECT_EQ(end.cursorColumn, s.cursorColumn);
-    EXPECT_EQ(end.cursorRow, s.cursorRow);
+    EXPECT_EQ(int(end.cursorColumn), int(s.cursorColumn));
+    EXPECT_EQ(int(end.cursorRow), int(s.cursorRow));
     // The program sets only these two shapes.
     EXPECT_EQ(end.cursorShape, s.cursorVisible ? 0x0607 : 0x3030) << std::hex << "shape " << end.cursorShape;
     EXPECT_EQ(scenario::checkSavedFile(s, directory + "/c"), "");
     EXPECT_EQ(strayFiles(directory + "/c"), "");
     if (result.exitCode < 0) {
-        // Still running: Ctrl-Break is the program's own.
+        // Still running: Ctrl-Break, Ctrl-C and critical errors are the
+        // program's own. A device failure is a plain failure (Fail), or
+        // Ignore where DOS allows nothing else that keeps the program.
         EXPECT_NE(end.breakVector, start.breakVector) << "INT 1Bh not taken over";
+        EXPECT_EQ(int(end.controlCReturned), 1) << "INT 23h ended the program";
+        EXPECT_EQ(int(end.criticalErrorAnswer), 3) << "INT 24h with Fail allowed";
+        EXPECT_EQ(int(end.criticalErrorIgnoreOnlyAnswer), 0) << "INT 24h with only Ignore allowed";
     } else {
-        EXPECT_EQ(end.exitType, 0) << "not a normal end (INT 21h 4Dh AH)";
+        EXPECT_EQ(int(end.exitType), 0) << "not a normal end (INT 21h 4Dh AH)";
         EXPECT_EQ(end.breakVector, start.breakVector)
             << std::hex << "INT 1Bh not handed back: " << end.breakVector << " after, " << start.breakVector << " before";
     }

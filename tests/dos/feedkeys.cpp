@@ -4,8 +4,9 @@
 // In dir: KEYS.DAT, the key words to type (snapshot_format.h); FOUND.DAT,
 // if present, the screen and cursor to put up before the start. Written to
 // dir: START.DAT just before the program starts, WAIT.DAT when it asks for
-// a key that the script no longer has (it is then ended, exit code 254),
-// END.DAT after it has ended. The exit code is the program's.
+// a key that the script no longer has (with the answers of its INT 23h and
+// INT 24h handlers; it is then ended, exit code 254), END.DAT after it has
+// ended. The exit code is the program's.
 //
 // The keys go through the BIOS's own keyboard buffer: whenever the program
 // asks INT 16h for a key and the buffer is empty, the next key of the
@@ -92,6 +93,25 @@ void putWord(uint8_t* at, uint16_t value) {
     at[1] = static_cast<uint8_t>(value >> 8);
 }
 
+// What the handlers of the program under test answer, asked directly
+// (DOSBox's DOS never raises INT 24h itself).
+uint8_t criticalErrorAnswer(uint8_t allowed) {
+    uint16_t ax = static_cast<uint16_t>(allowed << 8 | 0x02);   // drive C
+    asm volatile("int $0x24" : "+a"(ax) : "D"(uint16_t{0x0000}) : "memory");
+    return static_cast<uint8_t>(ax);
+}
+
+struct HandlerAnswers {
+    uint8_t criticalError, criticalErrorIgnoreOnly, controlCReturned;
+} answers;
+
+void askHandlers() {
+    answers.criticalError = criticalErrorAnswer(0x38);
+    answers.criticalErrorIgnoreOnly = criticalErrorAnswer(0x20);
+    asm volatile("int $0x23" : : : "memory");   // DOS's own handler would end the program here
+    answers.controlCReturned = 1;
+}
+
 void takeSnapshot(const char* name, snapshot::Kind kind, uint16_t exitStatus) {
     const Layout l = layout();
     for (uint8_t i = 0; i < snapshot::headerSize; ++i)
@@ -116,6 +136,11 @@ void takeSnapshot(const char* name, snapshot::Kind kind, uint16_t exitStatus) {
     uint16_t equipment;
     asm volatile("int $0x11" : "=a"(equipment));
     putWord(buffer + snapshot::equipmentAt, equipment);
+    if (kind == snapshot::Waiting) {
+        buffer[snapshot::criticalErrorAnswerAt] = answers.criticalError;
+        buffer[snapshot::criticalErrorIgnoreOnlyAnswerAt] = answers.criticalErrorIgnoreOnly;
+        buffer[snapshot::controlCReturnedAt] = answers.controlCReturned;
+    }
     for (uint16_t i = 0; i < snapshot::cellBytes; ++i)
         buffer[snapshot::headerSize + i] = dos::peekByte(l.segment, static_cast<uint16_t>(l.start + i));
     if (!writeFile(name, buffer, snapshot::fileSize))
@@ -194,6 +219,7 @@ extern "C" void beforeKeyRequest() {
                 else
                     storeKey(word);
             } else if (waits) {
+                askHandlers();
                 takeSnapshot("WAIT.DAT", snapshot::Waiting, 0);
                 endedWhileWaiting = true;
                 dos::terminate(snapshot::waitingExitCode);   // ends the program under test

@@ -27,6 +27,13 @@ constexpr uint8_t breakVectorAt = 12;    // INT 1Bh: offset word, segment word
 constexpr uint8_t exitCodeAt = 16;       // END.DAT: INT 21h 4Dh AL
 constexpr uint8_t exitTypeAt = 17;       // END.DAT: INT 21h 4Dh AH (0 = normal end)
 constexpr uint8_t equipmentAt = 18;      // word, INT 11h
+// WAIT.DAT only: how the program's own handlers answer while it runs.
+// INT 24h's AL for a write-protect error where Fail, Retry and Ignore are
+// allowed (AH = 38h), and where only Ignore is (AH = 20h); 1 when INT 23h
+// returned instead of ending the program.
+constexpr uint8_t criticalErrorAnswerAt = 20;
+constexpr uint8_t criticalErrorIgnoreOnlyAnswerAt = 21;
+constexpr uint8_t controlCReturnedAt = 22;
 
 // The program under test waited for a key that the script no longer had;
 // FEEDKEYS ended it with this code after writing WAIT.DAT.
