@@ -389,9 +389,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DosboxScenario, ::testing::ValuesIn(dosScenarios
 
 // ---------------------------------------------------------------- DOS only
 
-// Table scenarios that other runners cannot stage but a PC can: a
-// monochrome adapter in mode 7 (DOSBox's Hercules machine, whose BIOS
-// reports bits 11), a graphics mode at the start, PEL.CFG a directory.
+// Table scenarios that the table does not run on dos, though a PC can
+// stage them: a monochrome adapter in mode 7 (DOSBox's Hercules machine,
+// whose BIOS reports bits 11), a graphics mode at the start, PEL.CFG a
+// directory.
 class DosboxOnly : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DosboxOnly, EndsAsTheTableSays) {
