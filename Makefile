@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure run test fuzz clean
+.PHONY: all configure run test fuzz bench clean
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -22,6 +22,11 @@ fuzz: all
 	  echo "== $$(basename $$target) for $(FUZZ_SECONDS) s"; \
 	  bash tests/fuzz/run_fuzz.sh $$target tests/fuzz/seeds/$$(basename $$target) $(FUZZ_SECONDS) || exit 1; \
 	done
+
+# make bench: bytes per key against ncurses and a naive redraw, CPU per key,
+# start-up in a pty and the size of PELCFG.COM, as one table.
+bench: all
+	./$(BUILD)/bench/pelcfg_bench
 
 clean:
 	rm -rf $(BUILD)

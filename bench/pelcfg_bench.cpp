@@ -1,0 +1,329 @@
+// make bench: bytes per key against two peers, CPU per key, start-up in a
+// pseudo-terminal and the size of the DOS program, printed as one table.
+//
+//   pelcfg_bench [--quick] [--pelcfg PATH] [--com PATH] [--dump SCRIPT]
+//
+// --dump prints what ours and ncurses send for one script (its number in
+// the table, from 1), escaped, instead of the table.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_console.h"
+#include "bench/byte_counts.h"
+#include "bench/key_scripts.h"
+#include "bench/startup.h"
+
+#ifndef PELCFG_PROGRAM
+#define PELCFG_PROGRAM "build/pelcfg"
+#endif
+#ifndef PELCFG_COM
+#define PELCFG_COM "build/PELCFG.COM"
+#endif
+
+namespace {
+
+using ScreenEncoding::ColourMode;
+
+// --- CPU per key ------------------------------------------------------------
+//
+// The program runs on the benchmark's console with our terminal screen and a
+// sink that drops the bytes. Every key read is one iteration: the timer runs
+// from one key read to the next, so an iteration is the key's whole path:
+// dispatch, preview drawing, diff and encoding at every present.
+
+struct CpuRun {
+    benchmark::State* state;
+    const KeyScripts::Script* script;
+    const char* next;
+    bool inSetup;
+    bool timing;   // the first iteration has begun
+    bool paused;
+    std::string* sink;
+};
+
+CpuRun cpu;
+
+uint16_t cpuNextKey() {
+    cpu.sink->clear();   // the null sink
+    if (!cpu.inSetup && *cpu.next == 0) {
+        cpu.next = cpu.script->setup;   // the script again, from its setup
+        cpu.inSetup = true;
+    }
+    if (cpu.inSetup) {
+        if (*cpu.next) {
+            // Setup keys are not what is measured.
+            if (cpu.timing && !cpu.paused) {
+                cpu.state->PauseTiming();
+                cpu.paused = true;
+            }
+            return BenchConsole::keyWord(*cpu.next++);
+        }
+        cpu.inSetup = false;
+        cpu.next = cpu.script->keys;
+    }
+    if (cpu.paused) {
+        cpu.state->ResumeTiming();
+        cpu.paused = false;
+    }
+    if (!cpu.state->KeepRunning())
+        BenchConsole::stop();
+    cpu.timing = true;
+    return BenchConsole::keyWord(*cpu.next++);
+}
+
+// What the screen requests go to: nothing at all (what the program alone
+// costs), or our terminal screen in either colour mode.
+enum class Path { nullDevice, sixteen, trueColour };
+constexpr Path paths[] = {Path::sixteen, Path::trueColour, Path::nullDevice};
+
+void cpuPerKey(benchmark::State& state, const KeyScripts::Script* script, Path path) {
+    const ColourMode colours = path == Path::trueColour ? ColourMode::trueColour : ColourMode::sixteen;
+    TerminalScreenState::TerminalScreen ours(ScreenEncoding::Style{colours, Glyphs::Set::Utf8});
+    std::string sink;
+    cpu = CpuRun{&state, script, script->setup, true, false, false, &sink};
+    BenchConsole::Setup setup;
+    setup.ours = path == Path::nullDevice ? nullptr : &ours;
+    setup.oursOut = &sink;
+    setup.nextKey = cpuNextKey;
+    BenchConsole::run(setup);
+}
+
+// Takes the medians and prints nothing: the table below is the output.
+class MedianCollector : public benchmark::BenchmarkReporter {
+public:
+    std::map<std::string, double> cpuMicroseconds;
+    std::vector<std::string> errors;
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                errors.push_back(run.benchmark_name() + ": " + run.error_message);
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                cpuMicroseconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        }
+    }
+};
+
+std::string cpuName(size_t script, Path path) {
+    return std::string(path == Path::sixteen ? "cpu16/" : path == Path::trueColour ? "cpu24/" : "cpunull/") +
+           std::to_string(script);
+}
+
+// --- Formatting -------------------------------------------------------------
+
+std::string format(const char* pattern, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string perKey(uint64_t bytes, unsigned keys) {
+    if (bytes % keys == 0)
+        return std::to_string(bytes / keys);
+    return format("%.1f", static_cast<double>(bytes) / keys);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void escaped(const std::string& bytes) {
+    std::string line;
+    for (unsigned char c : bytes) {
+        if (c == 0x1b) {
+            if (!line.empty())
+                std::printf("%s\n", line.c_str());
+            line = "ESC";
+        } else if (c < 0x20 || c == 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "<%02X>", c);
+            line += code;
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    if (!line.empty())
+        std::printf("%s\n", line.c_str());
+}
+
+int dump(size_t number) {
+    if (number < 1 || number > KeyScripts::count) {
+        std::fprintf(stderr, "no script %zu (1-%zu)\n", number, KeyScripts::count);
+        return 2;
+    }
+    const KeyScripts::Script& script = KeyScripts::all[number - 1];
+    const ByteCounts::Counts counts = ByteCounts::measure(script, ColourMode::sixteen);
+    std::printf("== %s: ours %llu bytes\n", script.name, static_cast<unsigned long long>(counts.ours));
+    escaped(counts.oursStream.substr(counts.oursMeasuredFrom));
+    std::printf("== %s: ncurses %llu bytes\n", script.name, static_cast<unsigned long long>(counts.ncurses));
+    escaped(counts.ncursesStream.substr(counts.ncursesMeasuredFrom));
+    return 0;
+}
+
+std::string processor() {
+    FILE* info = std::fopen("/proc/cpuinfo", "r");
+    if (!info)
+        return "unknown CPU";
+    char line[512];
+    std::string name = "unknown CPU";
+    while (std::fgets(line, sizeof line, info))
+        if (std::strncmp(line, "model name", 10) == 0) {
+            const char* colon = std::strchr(line, ':');
+            name = colon ? colon + 2 : line;
+            name.erase(name.find_last_not_of(" \n") + 1);
+            break;
+        }
+    std::fclose(info);
+    return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quick = false;
+    std::string program = PELCFG_PROGRAM, com = PELCFG_COM;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--quick")
+            quick = true;
+        else if (argument == "--pelcfg" && i + 1 < argc)
+            program = argv[++i];
+        else if (argument == "--com" && i + 1 < argc)
+            com = argv[++i];
+        else if (argument == "--dump" && i + 1 < argc)
+            return dump(static_cast<size_t>(std::atoi(argv[++i])));
+        else {
+            std::fprintf(stderr, "usage: %s [--quick] [--pelcfg PATH] [--com PATH] [--dump SCRIPT]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    // 1 and 2: bytes per key, ours and the peers on the same screens.
+    ByteCounts::Counts counts[KeyScripts::count];
+    uint64_t ours24[KeyScripts::count];
+    for (size_t i = 0; i < KeyScripts::count; ++i) {
+        counts[i] = ByteCounts::measure(KeyScripts::all[i], ColourMode::sixteen);
+        ours24[i] = ByteCounts::measure(KeyScripts::all[i], ColourMode::trueColour).ours;
+    }
+
+    // 3: CPU per key.
+    const int repetitions = quick ? 3 : 9;
+    const double minTime = quick ? 0.02 : 0.05;
+    for (size_t i = 0; i < KeyScripts::count; ++i)
+        for (Path path : paths)
+            benchmark::RegisterBenchmark(cpuName(i, path).c_str(), cpuPerKey, &KeyScripts::all[i], path)
+                ->Repetitions(repetitions)
+                ->ReportAggregatesOnly(true)
+                ->MinTime(minTime)
+                ->Unit(benchmark::kMicrosecond);
+    int benchmarkArgc = 1;
+    benchmark::Initialize(&benchmarkArgc, argv);
+    MedianCollector medians;
+    benchmark::RunSpecifiedBenchmarks(&medians);
+    benchmark::Shutdown();
+
+    // 4: start-up in a pseudo-terminal, against the screen the program draws.
+    const int startupRuns = quick ? 5 : 15;
+    std::string startup = "not built";
+    struct stat status;
+    if (stat(program.c_str(), &status) == 0) {
+        TerminalScreenState::TerminalScreen screen(ScreenEncoding::Style{});
+        std::string ignored;
+        BenchConsole::Setup setup;
+        setup.ours = &screen;
+        setup.oursOut = &ignored;
+        setup.nextKey = [] () -> uint16_t { BenchConsole::stop(); };
+        BenchConsole::run(setup);
+        const Startup::Result result = Startup::measure(program, screen.frame().cells, startupRuns);
+        if (result.milliseconds.empty())
+            startup = "failed: " + result.failure;
+        else {
+            startup = format("%.1f ms", median(result.milliseconds)) + " (median of " +
+                      std::to_string(result.milliseconds.size()) + " runs";
+            if (!result.failure.empty())
+                startup += "; " + std::to_string(startupRuns - result.milliseconds.size()) + " failed: " + result.failure;
+            startup += ")";
+        }
+    }
+
+    // 5: the DOS program.
+    std::string comSize = "not built";
+    bool comMet = false;
+    if (stat(com.c_str(), &status) == 0) {
+        comSize = std::to_string(status.st_size) + " bytes";
+        comMet = status.st_size <= 8192;
+    }
+
+    // The table.
+    char date[32];
+    const time_t now = time(nullptr);
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", localtime(&now));
+    std::printf("pelcfg benchmark, %s, %s%s\n\n", date, processor().c_str(), quick ? " (quick)" : "");
+    std::printf("| Key script | keys | ours B/key | naive B/key | ours/naive | ncurses B/key | ours/ncurses "
+                "| ours 24-bit B/key | CPU us/key 16-col | CPU us/key 24-bit | CPU us/key, program alone | byte targets |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    bool cpuMet = true;
+    for (size_t i = 0; i < KeyScripts::count; ++i) {
+        const ByteCounts::Counts& c = counts[i];
+        const bool changesNothing = KeyScripts::all[i].changesNothing;
+        std::string naiveRatio = c.naive ? format("%.2f%%", 100.0 * c.ours / c.naive) : "-";
+        std::string ncursesBytes = c.ncursesRan ? perKey(c.ncurses, c.keys) : "not run";
+        std::string ncursesRatio = !c.ncursesRan ? "-" : c.ncurses ? format("%.2f", double(c.ours) / c.ncurses)
+                                                   : c.ours == 0 ? "- (both 0)" : "inf";
+        std::vector<std::string> missed;
+        if (c.keys == 0 || (c.ours == 0 && c.naive == 0))
+            missed.push_back("not measured");
+        if (changesNothing && c.ours != 0)
+            missed.push_back("sends bytes for no change");
+        if (c.ncursesRan && c.ours > c.ncurses)
+            missed.push_back("more than ncurses");
+        if (!c.ncursesRan)
+            missed.push_back("ncurses not run");
+        if (c.ours * 10 >= c.naive)
+            missed.push_back("not < 10% of naive");
+        std::string verdict = "met";
+        if (!missed.empty()) {
+            verdict = "MISSED:";
+            for (const std::string& m : missed)
+                verdict += " " + m + ";";
+            verdict.pop_back();
+        }
+        std::string cpuFigures[3];
+        int m = 0;
+        for (Path path : paths) {
+            const auto found = medians.cpuMicroseconds.find(cpuName(i, path));
+            if (found == medians.cpuMicroseconds.end()) {
+                cpuFigures[m++] = "failed";
+                cpuMet = cpuMet && path == Path::nullDevice;
+                continue;
+            }
+            if (path != Path::nullDevice)
+                cpuMet = cpuMet && found->second <= 10.0;
+            cpuFigures[m++] = format("%.2f", found->second);
+        }
+        std::printf("| %s | %u | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", KeyScripts::all[i].name, c.keys,
+                    perKey(c.ours, c.keys).c_str(), perKey(c.naive, c.keys).c_str(), naiveRatio.c_str(),
+                    ncursesBytes.c_str(), ncursesRatio.c_str(), perKey(ours24[i], c.keys).c_str(),
+                    cpuFigures[0].c_str(), cpuFigures[1].c_str(), cpuFigures[2].c_str(), verdict.c_str());
+    }
+    std::printf("| CPU per key, median of %d repetitions (target <= 10 us) | | | | | | | | %s | %s | | |\n",
+                repetitions, cpuMet ? "met" : "MISSED", cpuMet ? "met" : "MISSED");
+    std::printf("| Start-up of %s in a pty to the first complete screen | | %s | | | | | | | | | |\n",
+                program.c_str(), startup.c_str());
+    std::printf("| Size of %s (target <= 8192 bytes) | | %s | | | | | | | | | %s |\n", com.c_str(), comSize.c_str(),
+                comSize == "not built" ? "-" : comMet ? "met" : "MISSED");
+    for (const std::string& error : medians.errors)
+        std::printf("benchmark error: %s\n", error.c_str());
+    return 0;
+}
