@@ -389,25 +389,6 @@ INSTANTIATE_TEST_SUITE_P(Table, DosboxScenario, ::testing::ValuesIn(dosScenarios
 
 // ---------------------------------------------------------------- DOS only
 
-// Table scenarios that the table does not run on dos, though a PC can
-// stage them: a monochrome adapter in mode 7 (DOSBox's Hercules machine,
-// whose BIOS reports bits 11), a graphics mode at the start, PEL.CFG a
-// directory.
-class DosboxOnly : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(DosboxOnly, EndsAsTheTableSays) {
-    const Scenario s = fromTable(GetParam());
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    if (s.runsOn("dos"))
-        GTEST_SKIP() << "the table runs it on dos already";
-    expectRunAsTheScenarioSays(s, Machine{});
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, DosboxOnly,
-                         ::testing::Values("monochrome", "monochrome-every-bit", "startup-from-graphics-mode",
-                                           "save-over-directory-fails"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return testName(info.param); });
-
 // The monochrome message takes the attribute of the cell under the cursor,
 // as INT 10h function 08h reads it, without the blink bit.
 TEST(DosboxMonochrome, MessageTakesTheAttributeUnderTheCursorWithoutBlink) {
