@@ -21,11 +21,12 @@ void setMode3() {
     picture = Picture{};
 }
 
-void putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
+void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute) {
     if (current->ours)
-        current->ours->putCell(column, row, character, attribute);
-    if (mirror && column < ScreenEncoding::columns && row < ScreenEncoding::rows)
-        picture.cells[row][column] = ScreenEncoding::Cell{character, attribute};
+        current->ours->putCells(column, row, characters, count, attribute);
+    if (mirror)
+        for (uint8_t i = 0; i < count && column + i < ScreenEncoding::columns && row < ScreenEncoding::rows; ++i)
+            picture.cells[row][column + i] = ScreenEncoding::Cell{characters[i], attribute};
 }
 
 void scrollUp(uint8_t attribute) {
@@ -100,7 +101,7 @@ void exitProgram(uint8_t code) {
 }
 
 const Platform platform = {
-    {videoMode, cursorPosition, attributeAt, setMode3, putCell, scrollUp, setCursor, setCursorShape, beep, present,
+    {videoMode, cursorPosition, attributeAt, setMode3, putCells, scrollUp, setCursor, setCursorShape, beep, present,
      readKey, breakRaised, discardKeys, equipmentFlags},
     {openRead, read, close, beginReplace, write, commitReplace, abandonReplace},
     exitProgram,

@@ -21,9 +21,12 @@ struct ConsoleDevice {
     // Video mode 3, also when it is set already: every cell a space on
     // attribute 0x07, cursor at (0, 0) with the shape 0x0607 (visible).
     void (*setMode3)();
-    void (*putCell)(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute);
+    // count cells of one row from column on (column + count <= 80), all in
+    // the one attribute: a whole run per call, as the console writes them.
+    void (*putCells)(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute);
     // Rows 1-24 move up one row; row 24 becomes spaces in the attribute.
     void (*scrollUp)(uint8_t attribute);
+    // Where the cursor stands when a console operation is done.
     void (*setCursor)(uint8_t column, uint8_t row);
     // INT 10h function 01h: CH first scan line (bit 5 hides), CL last.
     void (*setCursorShape)(uint16_t shape);

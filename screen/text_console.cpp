@@ -19,12 +19,6 @@ uint8_t row;
 bool scanCodePending;
 uint8_t pendingScanCode;
 
-void placeCursor(uint8_t newColumn, uint8_t newRow) {
-    column = newColumn;
-    row = newRow;
-    device->setCursor(column, row);
-}
-
 void lineFeed() {
     if (row == rows - 1)
         device->scrollUp(textAttribute);
@@ -32,7 +26,9 @@ void lineFeed() {
         ++row;
 }
 
-void putByte(uint8_t byte) {
+bool isControl(uint8_t byte) { return byte == 13 || byte == 10 || byte == 8 || byte == 7; }
+
+void control(uint8_t byte) {
     switch (byte) {
     case 13:
         column = 0;
@@ -44,21 +40,35 @@ void putByte(uint8_t byte) {
         if (column > 0)
             --column;
         break;
-    case 7:
-        device->beep();
-        return;
     default:
-        device->putCell(column, row, byte, textAttribute);
-        if (++column == columns) {
-            column = 0;
-            lineFeed();
-        }
+        device->beep();
         break;
     }
-    device->setCursor(column, row);
 }
 
-void writeBytes(const char* text);
+// Printable bytes, at most to the end of the row, as one run of cells.
+void putRun(const uint8_t* bytes, uint8_t count) {
+    device->putCells(column, row, bytes, count, textAttribute);
+    column = static_cast<uint8_t>(column + count);
+    if (column == columns) {
+        column = 0;
+        lineFeed();
+    }
+}
+
+void putByte(uint8_t byte) {
+    if (isControl(byte))
+        control(byte);
+    else
+        putRun(&byte, 1);
+}
+
+// The hardware cursor is placed once, when the operation is done: cells
+// carry their own positions, and only the end of an operation is seen.
+void finishOperation() {
+    device->setCursor(column, row);
+    device->present();
+}
 
 // Ctrl-Break is acted on only here, after a key read or a write, so that it
 // never cuts an operation in half.
@@ -70,24 +80,39 @@ void checkBreak() {
     putByte('C');
     putByte(13);
     putByte(10);
-    device->present();
+    finishOperation();
     endRunWith(255);
 }
 
 void writeBytes(const char* text) {
     // Texts are at most 255 characters; a longer one is cut there.
-    for (uint16_t i = 0; i < 255 && text[i] != '\0'; ++i)
-        putByte(static_cast<uint8_t>(text[i]));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+    uint16_t i = 0;
+    while (i < 255 && bytes[i] != 0) {
+        if (isControl(bytes[i])) {
+            control(bytes[i++]);
+            continue;
+        }
+        const uint16_t start = i;
+        while (i < 255 && bytes[i] != 0 && !isControl(bytes[i]) && column + (i - start) < columns)
+            ++i;
+        putRun(bytes + start, static_cast<uint8_t>(i - start));
+    }
 }
 
+const uint8_t spaces[columns + 1] =
+    "                                                                                ";
+
+// Spaces in the current attribute from the cursor on, row by row; the
+// cursor stays where it is.
 void fillFromCursor(uint16_t count) {
     uint8_t c = column, r = row;
-    for (uint16_t i = 0; i < count; ++i) {
-        device->putCell(c, r, ' ', textAttribute);
-        if (++c == columns) {
-            c = 0;
-            ++r;
-        }
+    while (count > 0 && r < rows) {
+        const uint8_t run = static_cast<uint8_t>(count < columns - c ? count : columns - c);
+        device->putCells(c, r, spaces, run, textAttribute);
+        count = static_cast<uint16_t>(count - run);
+        c = 0;
+        ++r;
     }
 }
 
@@ -125,31 +150,31 @@ void clearScreen() {
     column = 0;
     row = 0;
     fillFromCursor(columns * rows);
-    device->setCursor(column, row);
-    device->present();
+    finishOperation();
 }
 
 void clearToEndOfLine() {
     fillFromCursor(columns - column);
-    device->present();
+    finishOperation();
 }
 
 void moveCursor(uint8_t newColumn, uint8_t newRow) {
     if (newColumn < 1 || newColumn > columns || newRow < 1 || newRow > rows)
         return;
-    placeCursor(newColumn - 1, newRow - 1);
-    device->present();
+    column = newColumn - 1;
+    row = newRow - 1;
+    finishOperation();
 }
 
 void writeText(const char* text) {
     writeBytes(text);
-    device->present();
+    finishOperation();
     checkBreak();
 }
 
 void writeText(char character) {
     putByte(static_cast<uint8_t>(character));
-    device->present();
+    finishOperation();
     checkBreak();
 }
 
@@ -157,7 +182,7 @@ void writeLine(const char* text) {
     writeBytes(text);
     putByte(13);
     putByte(10);
-    device->present();
+    finishOperation();
     checkBreak();
 }
 

@@ -24,8 +24,8 @@ const ConsoleDevice device = {
     [](uint8_t* column, uint8_t* row) { screen->cursorPosition(column, row); },
     [](uint8_t column, uint8_t row) { return screen->attributeAt(column, row); },
     [] { screen->setMode3(); },
-    [](uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
-        screen->putCell(column, row, character, attribute);
+    [](uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute) {
+        screen->putCells(column, row, characters, count, attribute);
     },
     [](uint8_t attribute) { screen->scrollUp(attribute); },
     [](uint8_t column, uint8_t row) { screen->setCursor(column, row); },
@@ -87,7 +87,7 @@ TEST_F(TerminalScreenTest, LineModeTextComesOutAtTheTerminalsCursorAsPlainText) 
     TextConsole::writeText("Mono");
     TextConsole::writeText("\b\bXY");
     const std::string bytes = take();
-    EXPECT_EQ(bytes, "BRASS PELICAN Config\r\n\nMono\x1b[D\x1b[DXY")
+    EXPECT_EQ(bytes, "BRASS PELICAN Config\n\r\nMono\x1b[2DXY")
         << "only text, CR, LF and moves within the line";
     terminal.feed(bytes);
     EXPECT_EQ(rowText(terminal, 0), "C:\\GAMES>pelcfg");

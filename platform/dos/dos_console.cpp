@@ -68,8 +68,10 @@ void setMode3() {
     takeLayout();
 }
 
-void putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
-    dos::pokeWord(videoSegment, cellOffset(column, row), static_cast<uint16_t>(attribute << 8 | character));
+void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute) {
+    uint16_t offset = cellOffset(column, row);
+    for (uint8_t i = 0; i < count; ++i, offset += 2)
+        dos::pokeWord(videoSegment, offset, static_cast<uint16_t>(attribute << 8 | characters[i]));
 }
 
 void scrollUp(uint8_t attribute) {
@@ -121,7 +123,7 @@ namespace DosConsole {
 void start() { takeLayout(); }
 
 const ConsoleDevice device = {
-    videoMode, cursorPosition, attributeAt, setMode3, putCell, scrollUp, setCursor,
+    videoMode, cursorPosition, attributeAt, setMode3, putCells, scrollUp, setCursor,
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 

@@ -29,9 +29,9 @@ void setMode3() {
     theState.cursorShape = 0x0607;
 }
 
-void putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
-    if (column < 80 && row < 25)
-        theState.cells[row][column] = Cell{character, attribute};
+void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute) {
+    for (uint8_t i = 0; i < count && column + i < 80 && row < 25; ++i)
+        theState.cells[row][column + i] = Cell{characters[i], attribute};
 }
 
 void scrollUp(uint8_t attribute) {
@@ -73,7 +73,7 @@ void discardKeys() { theState.nextKey = theState.keyCount; }
 uint16_t equipmentFlags() { return theState.equipment; }
 
 const ConsoleDevice theDevice = {
-    videoMode, cursorPosition, attributeAt, setMode3, putCell, scrollUp, setCursor, setCursorShape,
+    videoMode, cursorPosition, attributeAt, setMode3, putCells, scrollUp, setCursor, setCursorShape,
     beep,      present,        readKey,     breakRaised, discardKeys, equipmentFlags,
 };
 

@@ -49,11 +49,37 @@ void appendUtf8(std::string& out, uint32_t codePoint) {
     }
 }
 
+namespace {
+
+// Every byte's UTF-8 spelled out once: drawing appends each glyph whole.
+struct Utf8Glyph {
+    char bytes[4];
+    uint8_t length;
+};
+
+struct Utf8Glyphs {
+    Utf8Glyph glyphs[256];
+    Utf8Glyphs() {
+        for (int character = 0; character < 256; ++character) {
+            std::string spelled;
+            appendUtf8(spelled, Cp437::toUnicode[character]);
+            glyphs[character].length = static_cast<uint8_t>(spelled.size());
+            spelled.copy(glyphs[character].bytes, spelled.size());
+        }
+    }
+};
+
+const Utf8Glyphs utf8Glyphs;
+
+}  // namespace
+
 void append(std::string& out, uint8_t character, Set set) {
-    if (set == Set::Ascii)
+    if (set == Set::Ascii) {
         out += asciiTable[character];
-    else
-        appendUtf8(out, Cp437::toUnicode[character]);
+    } else {
+        const Utf8Glyph& glyph = utf8Glyphs.glyphs[character];
+        out.append(glyph.bytes, glyph.length);
+    }
 }
 
 }  // namespace Glyphs

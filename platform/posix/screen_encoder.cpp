@@ -155,9 +155,11 @@ void Encoder::invalidate() {
 }
 
 void Encoder::writeCell(const Cell& cell, std::string& out) {
-    appendAttributeChange(out, attributeKnown, attribute, cell.attribute, style.colours);
-    attributeKnown = true;
-    attribute = cell.attribute;
+    if (!attributeKnown || attribute != cell.attribute) {
+        appendAttributeChange(out, attributeKnown, attribute, cell.attribute, style.colours);
+        attributeKnown = true;
+        attribute = cell.attribute;
+    }
     Glyphs::append(out, cell.character, style.glyphs);
     shown[cursorRow][cursorColumn] = cell;
     if (cursorColumn + 1 == columns)
@@ -190,7 +192,7 @@ void Encoder::moveTo(const Frame& target, int column, int row, std::string& out)
     cursorRow = row;
 }
 
-void Encoder::encode(const Frame& target, std::string& out) {
+void Encoder::encode(const Frame& target, std::string& out, int firstRow, int lastRow) {
     if (!target.cursorVisible && (!visibilityKnown || cursorShown)) {
         out += "\x1b[?25l";   // first, so that it does not flit about while drawing
         visibilityKnown = true;
@@ -205,8 +207,10 @@ void Encoder::encode(const Frame& target, std::string& out) {
         pendingWrap = false;
         cursorColumn = 0;
         cursorRow = 0;
+        firstRow = 0;
+        lastRow = rows - 1;
     }
-    for (int row = 0; row < rows; ++row)
+    for (int row = firstRow < 0 ? 0 : firstRow; row <= lastRow && row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
             const Cell& cell = target.cells[row][column];
             if (contentKnown && shown[row][column] == cell)

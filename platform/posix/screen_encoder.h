@@ -58,8 +58,9 @@ public:
     // draws every cell.
     void invalidate();
     // Appends the bytes that make the terminal show `target`; nothing when
-    // it shows it already.
-    void encode(const Frame& target, std::string& out);
+    // it shows it already. Only rows firstRow to lastRow are compared: the
+    // caller vouches that no other row changed since the last encode.
+    void encode(const Frame& target, std::string& out, int firstRow = 0, int lastRow = rows - 1);
     // Appends what hands the terminal back: the cursor at the frame's
     // cursor, attributes reset, cursor shown.
     void leave(const Frame& target, std::string& out);

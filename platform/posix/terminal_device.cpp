@@ -152,8 +152,8 @@ uint8_t videoMode() { return 3; }
 void cursorPosition(uint8_t* column, uint8_t* row) { screen->cursorPosition(column, row); }
 uint8_t attributeAt(uint8_t column, uint8_t row) { return screen->attributeAt(column, row); }
 void setMode3() { screen->setMode3(); }
-void putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
-    screen->putCell(column, row, character, attribute);
+void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute) {
+    screen->putCells(column, row, characters, count, attribute);
 }
 void scrollUp(uint8_t attribute) { screen->scrollUp(attribute); }
 void setCursor(uint8_t column, uint8_t row) { screen->setCursor(column, row); }
@@ -205,7 +205,7 @@ void discardKeys() {
 uint16_t equipmentFlags() { return equipment; }
 
 const ConsoleDevice terminalConsole = {
-    videoMode, cursorPosition, attributeAt, setMode3, putCell, scrollUp, setCursor,
+    videoMode, cursorPosition, attributeAt, setMode3, putCells, scrollUp, setCursor,
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 

@@ -45,12 +45,28 @@ void TerminalScreen::cursorPosition(uint8_t* column, uint8_t* row) const {
     *row = picture.cursorRow;
 }
 
+void TerminalScreen::rowChanged(int row) {
+    if (changedFirstRow > changedLastRow) {
+        changedFirstRow = changedLastRow = row;
+    } else {
+        if (row < changedFirstRow) changedFirstRow = row;
+        if (row > changedLastRow) changedLastRow = row;
+    }
+}
+
+void TerminalScreen::allChanged() {
+    changedFirstRow = 0;
+    changedLastRow = rows - 1;
+    cursorChanged = true;
+}
+
 void TerminalScreen::setMode3() {
     if (!full) {
         full = true;
         encoder.invalidate();
     }
     picture = Frame();
+    allChanged();
 }
 
 // Line mode knows only the terminal's column, and moves within the line.
@@ -74,7 +90,11 @@ void TerminalScreen::moveInLine(int column) {
 void TerminalScreen::putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
     if (!inside(column, row))
         return;
-    picture.cells[row][column] = Cell{character, attribute};
+    const Cell cell{character, attribute};
+    if (picture.cells[row][column] != cell) {
+        picture.cells[row][column] = cell;
+        rowChanged(row);
+    }
     if (full)
         return;
     // Plain text in the terminal's own colours, as any line-mode program writes.
@@ -83,12 +103,38 @@ void TerminalScreen::putCell(uint8_t column, uint8_t row, uint8_t character, uin
     ++lineColumn;
 }
 
+void TerminalScreen::putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count,
+                              uint8_t attribute) {
+    if (!full) {
+        for (uint8_t i = 0; i < count; ++i)
+            putCell(static_cast<uint8_t>(column + i), row, characters[i], attribute);
+        return;
+    }
+    // Full screen: the picture only; the encoder finds what to send.
+    if (row >= rows || column >= columns)
+        return;
+    if (count > columns - column)
+        count = static_cast<uint8_t>(columns - column);
+    Cell* cells = &picture.cells[row][column];
+    bool changed = false;
+    for (uint8_t i = 0; i < count; ++i) {
+        const Cell cell{characters[i], attribute};
+        if (cells[i] != cell) {
+            cells[i] = cell;
+            changed = true;
+        }
+    }
+    if (changed)
+        rowChanged(row);
+}
+
 void TerminalScreen::scrollUp(uint8_t attribute) {
     for (int row = 0; row + 1 < rows; ++row)
         for (int column = 0; column < columns; ++column)
             picture.cells[row][column] = picture.cells[row + 1][column];
     for (int column = 0; column < columns; ++column)
         picture.cells[rows - 1][column] = Cell{' ', attribute};
+    allChanged();
     if (!full)
         lineOutput += '\n';   // the column stays, as the console expects
 }
@@ -96,6 +142,8 @@ void TerminalScreen::scrollUp(uint8_t attribute) {
 void TerminalScreen::setCursor(uint8_t column, uint8_t row) {
     if (!inside(column, row))
         return;
+    // A hidden cursor's moves show nothing until it is shown again.
+    cursorChanged = cursorChanged || (picture.cursorVisible && (picture.cursorColumn != column || picture.cursorRow != row));
     picture.cursorColumn = column;
     picture.cursorRow = row;
     if (!full)
@@ -104,6 +152,7 @@ void TerminalScreen::setCursor(uint8_t column, uint8_t row) {
 
 void TerminalScreen::setCursorShape(uint16_t shape) {
     const bool visible = (shape & 0x2000) == 0;
+    cursorChanged = cursorChanged || picture.cursorVisible != visible;
     picture.cursorVisible = visible;
     if (full || visible != hiddenInLine)
         return;
@@ -118,6 +167,7 @@ void TerminalScreen::setTerminalSize(int newColumns, int newRows) {
     terminalRows = newRows;
     // A resize may have moved, wrapped or cleared what was shown.
     encoder.invalidate();
+    allChanged();
     noticeShown = false;
 }
 
@@ -134,7 +184,12 @@ void TerminalScreen::present(std::string& out) {
     out += lineOutput;
     lineOutput.clear();
     if (!tooSmall()) {
-        encoder.encode(picture, out);
+        const bool rowsChanged = changedFirstRow <= changedLastRow;
+        if (rowsChanged || cursorChanged)
+            encoder.encode(picture, out, changedFirstRow, rowsChanged ? changedLastRow : -1);
+        changedFirstRow = rows;
+        changedLastRow = -1;
+        cursorChanged = false;
         return;
     }
     if (noticeShown)

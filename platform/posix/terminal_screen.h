@@ -27,6 +27,7 @@ public:
 
     void setMode3();
     void putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute);
+    void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute);
     void scrollUp(uint8_t attribute);
     void setCursor(uint8_t column, uint8_t row);
     void setCursorShape(uint16_t shape);
@@ -58,6 +59,13 @@ private:
     bool hiddenInLine = false;
     int terminalColumns = 0, terminalRows = 0;
     bool noticeShown = false;
+    // What changed since the last present(), so that an operation that
+    // changed nothing costs no comparison of the whole picture.
+    int changedFirstRow = 0, changedLastRow = ScreenEncoding::rows - 1;
+    bool cursorChanged = true;
+
+    void rowChanged(int row);
+    void allChanged();
 
     static ScreenEncoding::Frame startFrame();
 };
