@@ -1,6 +1,7 @@
 // PELCFG.COM as a real DOS program in DOSBox: the shared scenario table,
 // and the cases that only DOS has (a monochrome adapter, a 40-column or
-// graphics start, a read-only drive, the interrupt vectors at the end).
+// graphics start, a read-only drive, Ctrl-Break in the middle of a save,
+// the interrupt vectors at the end).
 //
 // Each run has a folder of its own: c/ is drive C, the current directory
 // with PEL.CFG; d/ is drive D with the programs, the key script and what
@@ -39,6 +40,8 @@ struct Snapshot {
     uint8_t exitCode = 0, exitType = 0;
     uint16_t equipment = 0;
     uint8_t criticalErrorAnswer = 0, criticalErrorIgnoreOnlyAnswer = 0, controlCReturned = 0;
+    uint8_t breakAtCall = 0;   // 1-based among saveCalls; 0: no break in a save
+    std::vector<uint8_t> saveCalls;   // INT 21h functions from the save's create on
     scenario::Screen screen;
 };
 
@@ -67,6 +70,9 @@ bool readSnapshot(const std::string& path, Snapshot& shot, std::string& problem)
     shot.criticalErrorAnswer = byte(snapshot::criticalErrorAnswerAt);
     shot.criticalErrorIgnoreOnlyAnswer = byte(snapshot::criticalErrorIgnoreOnlyAnswerAt);
     shot.controlCReturned = byte(snapshot::controlCReturnedAt);
+    shot.breakAtCall = byte(snapshot::breakAtCallAt);
+    for (size_t i = 0; i < snapshot::saveCallsLogged && byte(snapshot::saveCallsAt + i) != 0; ++i)
+        shot.saveCalls.push_back(byte(snapshot::saveCallsAt + i));
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) {
             const size_t at = snapshot::headerSize + (r * 80 + c) * 2;
@@ -85,6 +91,10 @@ struct DosResult {
 // How DOSBox is set up around one scenario.
 struct Machine {
     bool readOnlyDrive = false;   // drive C mounted as a CD-ROM
+    // Ctrl-Break at the save's first call of this INT 21h function (0:
+    // none), before DOS gets the call or after it has answered.
+    uint8_t breakAtFunction = 0;
+    bool breakAfterDos = false;
 };
 
 bool writeFile(const std::string& path, const std::string& bytes) {
@@ -150,13 +160,20 @@ std::string configuration(const Scenario& s, const Machine& machine, const std::
 
 // The batch file of the run. It lives on drive D: DOSBox keeps the
 // autoexec in a small buffer.
-std::string batchFile(const Scenario& s) {
+std::string batchFile(const Scenario& s, const Machine& machine) {
     std::ostringstream bat;
+    std::string breakOption;
+    if (machine.breakAtFunction) {
+        char option[16];
+        std::snprintf(option, sizeof option, "/%s:%02X ", machine.breakAfterDos ? "AFTER" : "BEFORE",
+                      machine.breakAtFunction);
+        breakOption = option;
+    }
     bat << "@echo off\r\n"
         // The mode first: a BIOS mode switch may set the equipment bits.
         << "d:\\setmode " << int(s.mode) << "\r\n"
         << "d:\\setequip " << ((s.equipment >> 4) & 3) << "\r\n"
-        << "d:\\feedkeys d:\\ d:\\pelcfg.com\r\n";
+        << "d:\\feedkeys " << breakOption << "d:\\ d:\\pelcfg.com\r\n";
     // ERRORLEVEL n means "at least n"; one line per code finds the code
     // (DOSBox reads ERRORLEVEL 256 as 0, so 255 has a line of its own).
     // The redirection opens the file even where the IF is false, so append.
@@ -234,7 +251,7 @@ DosResult runInDosbox(const Scenario& s, const Machine& machine, const std::stri
             return result;
         }
     if (!copyFile(PELCFG_COM, d + "/PELCFG.COM") || !writeFile(d + "/KEYS.DAT", keyScript(s)) ||
-        !writeFile(d + "/FOUND.DAT", foundScreen(s)) || !writeFile(d + "/RUN.BAT", batchFile(s)) ||
+        !writeFile(d + "/FOUND.DAT", foundScreen(s)) || !writeFile(d + "/RUN.BAT", batchFile(s, machine)) ||
         !writeFile(directory + "/dosbox.conf", configuration(s, machine, directory))) {
         result.failure = "cannot set the run up in " + directory;
         return result;
@@ -429,6 +446,113 @@ TEST(DosboxReadOnlyDrive, SaveOverAnExistingFileFailsAndKeepsIt) {
     s.keys.insert(s.keys.begin(), scenario::Key{scenario::Key::Character, 'L'});
     expectRunAsTheScenarioSays(s, Machine{true});
 }
+
+// Ctrl-Break at each DOS call of a save, just before DOS gets the call and
+// just after it has answered. Whatever the moment, PEL.CFG is whole: the
+// old file or the complete new one, with the new content in PEL.$$$ only
+// where it is the only copy. The break only raises a flag, which the
+// console acts on at its next key read or write; a save has neither, so
+// the save runs to its end. Exit code 0 says the colours were saved, and
+// then the new file must be there and the screen be that of a plain save;
+// 255 says the break ended the run, after which either whole file will do.
+struct SaveMoment {
+    const char* name;
+    uint8_t function;   // INT 21h AH
+    bool afterDos;
+};
+
+void PrintTo(const SaveMoment& m, std::ostream* out) { *out << m.name; }
+
+const SaveMoment saveMoments[] = {
+    {"before_create", 0x3C, false}, {"after_create", 0x3C, true},
+    {"before_write", 0x40, false},  {"after_write", 0x40, true},
+    {"before_close", 0x3E, false},  {"after_close", 0x3E, true},
+    {"before_delete", 0x41, false}, {"after_delete", 0x41, true},
+    {"before_rename", 0x56, false}, {"after_rename", 0x56, true},
+};
+
+std::string hexList(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    char hex[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X ", b);
+        text += hex;
+    }
+    return text;
+}
+
+class DosboxBreakDuringSave : public ::testing::TestWithParam<SaveMoment> {};
+
+TEST_P(DosboxBreakDuringSave, LeavesPelCfgWholeAndHandsBackInt1Bh) {
+    const SaveMoment& moment = GetParam();
+    Scenario s = fromTable("lower-case-save");   // c S: from the defaults to 1 7 1 7 15
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_EQ(s.saved, scenario::Saved::Bytes);
+    const std::string newFile = s.savedBytes;
+    // The defaults, with a line after the eleventh that the reader ignores
+    // and the writer never writes: no mix of the two files can pass as
+    // either.
+    const uint8_t defaults[5] = {0, 7, 1, 7, 15};
+    const std::string oldFile = scenario::schemeFileBytes(defaults) + "Kept from the last save.\r\n";
+    s.file = scenario::FileKind::Bytes;
+    s.fileBytes = oldFile;
+
+    Machine machine;
+    machine.breakAtFunction = moment.function;
+    machine.breakAfterDos = moment.afterDos;
+    const std::string directory = scenario::makeTemporaryDirectory();
+    const DosResult result = runInDosbox(s, machine, directory);
+    ASSERT_EQ(result.failure, "") << "in " << directory;
+    const Snapshot& end = result.finished;
+    // The break came at the chosen call, or the case proves nothing.
+    ASSERT_GT(int(end.breakAtCall), 0) << "the save made no such call; it made " << hexList(end.saveCalls);
+    ASSERT_LE(size_t(end.breakAtCall), end.saveCalls.size());
+    EXPECT_EQ(int(end.saveCalls[end.breakAtCall - 1]), int(moment.function));
+
+    std::string saved, temporary;
+    const bool hasSaved = scenario::readWholeFile(directory + "/c/PEL.CFG", saved);
+    const bool hasTemporary = scenario::readWholeFile(directory + "/c/PEL.$$$", temporary);
+    const std::string others = strayFiles(directory + "/c");
+    auto describe = [&](bool present, const std::string& bytes) -> std::string {
+        if (!present)
+            return "absent";
+        if (bytes == newFile)
+            return "the new file";
+        if (bytes == oldFile)
+            return "the old file";
+        return std::to_string(bytes.size()) + " bytes of neither";
+    };
+
+    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 255) << "exit code " << result.exitCode;
+    if (result.exitCode == 0) {
+        EXPECT_EQ(describe(hasSaved, saved), "the new file");
+        EXPECT_EQ(others, "");
+        EXPECT_EQ(scenario::describeDifferences(s.screen, end.screen), "");
+        EXPECT_EQ(int(end.cursorColumn), int(s.cursorColumn));
+        EXPECT_EQ(int(end.cursorRow), int(s.cursorRow));
+    } else if (hasSaved) {
+        EXPECT_TRUE(saved == oldFile || saved == newFile) << "PEL.CFG is " << describe(true, saved);
+        EXPECT_EQ(others, "");
+    } else {
+        EXPECT_EQ(describe(hasTemporary, temporary), "the new file") << "PEL.$$$, with no PEL.CFG";
+        EXPECT_EQ(others, "PEL.$$$ ");
+    }
+    EXPECT_EQ(int(end.exitType), 0) << "not a normal end (INT 21h 4Dh AH)";
+    EXPECT_EQ(end.breakVector, result.started.breakVector)
+        << std::hex << "INT 1Bh not handed back: " << end.breakVector << " after, " << result.started.breakVector
+        << " before";
+
+    std::printf("Ctrl-Break %s: exit %d, PEL.CFG %s, PEL.$$$ %s; the save's calls %s(the break at call %d)\n",
+                moment.name, result.exitCode, describe(hasSaved, saved).c_str(),
+                describe(hasTemporary, temporary).c_str(), hexList(end.saveCalls).c_str(), end.breakAtCall);
+    if (!::testing::Test::HasFailure())
+        scenario::removeDirectory(directory);
+    else
+        std::printf("The run is kept in %s\n", directory.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, DosboxBreakDuringSave, ::testing::ValuesIn(saveMoments),
+                         [](const ::testing::TestParamInfo<SaveMoment>& info) { return std::string(info.param.name); });
 
 // The toolchain by itself: DOS text output and an exit code.
 TEST(DosToolchain, ProgramPrintsAndEndsWithItsCode) {

@@ -1,5 +1,5 @@
-// FEEDKEYS dir program: runs program with a scripted keyboard and records
-// the screen.
+// FEEDKEYS [/BEFORE:ff | /AFTER:ff] dir program: runs program with a
+// scripted keyboard and records the screen.
 //
 // In dir: KEYS.DAT, the key words to type (snapshot_format.h); FOUND.DAT,
 // if present, the screen and cursor to put up before the start. Written to
@@ -12,6 +12,14 @@
 // asks INT 16h for a key and the buffer is empty, the next key of the
 // script is put there and the BIOS answers as it would for a typed key.
 // Ctrl-Break is raised as the BIOS raises it.
+//
+// With /BEFORE:ff or /AFTER:ff (ff: an INT 21h function in hex, one of 3C
+// create, 40 write, 3E close, 41 delete, 56 rename) Ctrl-Break also comes
+// in the middle of a save: the save begins with the program's first create,
+// and at the program's first call of function ff from there on (a write
+// only to a handle above 4) the break is raised just before DOS gets the
+// call, or just after DOS has answered it. END.DAT then says at which of
+// the save's calls the break came, and lists the first calls of the save.
 #include "platform/dos/dos_calls.h"
 #include "tests/dos/dos_tool.h"
 #include "tests/dos/snapshot_format.h"
@@ -24,6 +32,14 @@ uint8_t requestedFunction;
 uint8_t hookStack[2048];
 uint32_t execStackPointer;
 void beforeKeyRequest();
+
+void dosHook();
+dos::FarPointer originalDos;
+uint16_t requestAx, requestBx;
+uint8_t raiseAfterDos;
+uint8_t dosHookStack[1024];
+void beforeDosRequest();
+void afterDosRequest();
 }
 
 namespace {
@@ -33,6 +49,16 @@ uint16_t keyCount;
 uint16_t nextKey;
 bool endedWhileWaiting;
 uint8_t buffer[snapshot::fileSize];
+
+// The break in the middle of a save, when one is asked for.
+struct SaveBreak {
+    uint8_t function;   // 0: none
+    bool afterDos;
+} saveBreak;
+bool saveBegun;
+uint8_t saveCalls[snapshot::saveCallsLogged];
+uint8_t saveCallCount;
+uint8_t breakAtCall;   // 1-based among the save's calls; 0: not yet
 char dataDirectory[64];
 char path[80];
 
@@ -136,6 +162,9 @@ void takeSnapshot(const char* name, snapshot::Kind kind, uint16_t exitStatus) {
     uint16_t equipment;
     asm volatile("int $0x11" : "=a"(equipment));
     putWord(buffer + snapshot::equipmentAt, equipment);
+    buffer[snapshot::breakAtCallAt] = breakAtCall;
+    for (uint8_t i = 0; i < saveCallCount; ++i)
+        buffer[snapshot::saveCallsAt + i] = saveCalls[i];
     if (kind == snapshot::Waiting) {
         buffer[snapshot::criticalErrorAnswerAt] = answers.criticalError;
         buffer[snapshot::criticalErrorIgnoreOnlyAnswerAt] = answers.criticalErrorIgnoreOnly;
@@ -232,7 +261,63 @@ extern "C" void beforeKeyRequest() {
     }
 }
 
+// Called by dosHook, on its own stack with DS = ES = CS, for every INT 21h
+// call of the program under test before DOS sees it (AX and BX of the call
+// in requestAx and requestBx). Sets raiseAfterDos to have afterDosRequest
+// called once DOS has answered.
+extern "C" void beforeDosRequest() {
+    const uint8_t function = static_cast<uint8_t>(requestAx >> 8);
+    raiseAfterDos = 0;
+    if (function == 0x3C)
+        saveBegun = true;
+    if (!saveBegun)
+        return;
+    if (saveCallCount < snapshot::saveCallsLogged)
+        saveCalls[saveCallCount++] = function;
+    if (breakAtCall || function != saveBreak.function || (function == 0x40 && requestBx <= 4))
+        return;
+    breakAtCall = saveCallCount;
+    if (saveBreak.afterDos)
+        raiseAfterDos = 1;
+    else
+        raiseBreak();
+}
+
+extern "C" void afterDosRequest() { raiseBreak(); }
+
 namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// What follows prefix in word (in either case), or nullptr.
+const char* after(const char* word, const char* prefix) {
+    for (; *prefix; ++word, ++prefix)
+        if (upper(*word) != *prefix)
+            return nullptr;
+    return word;
+}
+
+// "/BEFORE:3C" or "/AFTER:3C"; false when the word is neither.
+bool readSaveBreak(const char* word, SaveBreak& b) {
+    const char* hex = after(word, "/BEFORE:");
+    b.afterDos = hex == nullptr;
+    if (!hex)
+        hex = after(word, "/AFTER:");
+    if (!hex || !hex[0] || (hex[1] && hex[2]))
+        return false;
+    uint8_t value = 0;
+    for (; *hex; ++hex) {
+        const char c = upper(*hex);
+        if (c >= '0' && c <= '9')
+            value = static_cast<uint8_t>(value * 16 + (c - '0'));
+        else if (c >= 'A' && c <= 'F')
+            value = static_cast<uint8_t>(value * 16 + (c - 'A' + 10));
+        else
+            return false;
+    }
+    b.function = value;
+    return value != 0;
+}
 
 struct ExecBlock {
     uint16_t environment;
@@ -279,9 +364,16 @@ bool execute(const char* program, const ExecBlock& block) {
 extern "C" uint8_t comMain() {
     char* tail = tool::commandTail();
     const char* directory = tool::nextWord(tail);
+    if (*directory == '/') {
+        if (!readSaveBreak(directory, saveBreak)) {
+            tool::print("FEEDKEYS: the break option is /BEFORE:ff or /AFTER:ff\r\n");
+            return 2;
+        }
+        directory = tool::nextWord(tail);
+    }
     const char* program = tool::nextWord(tail);
     if (!*directory || !*program) {
-        tool::print("usage: FEEDKEYS directory program\r\n");
+        tool::print("usage: FEEDKEYS [/BEFORE:ff | /AFTER:ff] directory program\r\n");
         return 2;
     }
     uint8_t n = 0;
@@ -304,7 +396,13 @@ extern "C" uint8_t comMain() {
     const ExecBlock block = {0, dos::offsetOf(emptyTail), cs, 0x5C, cs, 0x6C, cs};
     originalKeyboard = dos::vector(0x16);
     dos::setVector(0x16, {dos::offsetOf(reinterpret_cast<const void*>(keyboardHook)), cs});
+    if (saveBreak.function) {
+        originalDos = dos::vector(0x21);
+        dos::setVector(0x21, {dos::offsetOf(reinterpret_cast<const void*>(dosHook)), cs});
+    }
     const bool started = execute(program, block);
+    if (saveBreak.function)
+        dos::setVector(0x21, originalDos);
     dos::setVector(0x16, originalKeyboard);
     if (!started) {
         tool::print("FEEDKEYS: cannot start the program\r\n");

@@ -43,4 +43,84 @@ callerStackSegment:
 callerStackPointer:
     .skip 4
 
+
+/* Calls a C++ function on dosHookStack with DS = ES = SS = CS, keeping
+   every register and the flags of the interrupted code. */
+    .macro onOwnStack function
+    movw %ss, %cs:dosCallerStackSegment
+    movl %esp, %cs:dosCallerStackPointer
+    pushw %cs
+    popw %ss
+    movl $dosHookStack + 1024, %esp
+    pushfw
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    pushw %cs
+    popw %ds
+    pushw %cs
+    popw %es
+    cld
+    calll \function
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    popfw
+    movw %cs:dosCallerStackSegment, %ss
+    movl %cs:dosCallerStackPointer, %esp
+    .endm
+
+/* FEEDKEYS's INT 21h handler, there only while a run breaks at a chosen
+   DOS call. A call of the program under test (any caller whose code
+   segment is not ours) first goes to beforeDosRequest, which may raise
+   Ctrl-Break at once or ask for it once DOS has answered; every call then
+   goes to DOS unchanged. */
+    .section .text.hook, "ax"
+    .globl dosHook
+dosHook:
+    pushw %bp
+    movw %sp, %bp
+    pushw %ax
+    movw %cs, %ax
+    cmpw %ax, 4(%bp)            /* the caller's CS, above our BP and its IP */
+    popw %ax
+    popw %bp
+    je .LchainDos
+    movw %ax, %cs:requestAx
+    movw %bx, %cs:requestBx
+    onOwnStack beforeDosRequest
+    cmpb $0, %cs:raiseAfterDos
+    jne .LdosFirst
+.LchainDos:
+    ljmp *%cs:originalDos
+
+/* DOS answers as to an INT, then the break comes. The caller gets DOS's
+   registers and status flags (CF above all) with its own IF, TF and DF. */
+.LdosFirst:
+    pushfw
+    lcallw *%cs:originalDos
+    pushfw
+    onOwnStack afterDosRequest
+    pushw %bp
+    movw %sp, %bp               /* our BP, DOS's flags, IP, CS, the caller's flags */
+    pushw %ax
+    movw 2(%bp), %ax
+    andw $0x08D5, %ax           /* OF SF ZF AF PF CF */
+    andw $0xF72A, 8(%bp)
+    orw %ax, 8(%bp)
+    popw %ax
+    popw %bp
+    addw $2, %sp
+    iret
+
+    .section .bss.hook, "aw", @nobits
+dosCallerStackSegment:
+    .skip 2
+dosCallerStackPointer:
+    .skip 4
+
     .section .note.GNU-stack, "", @progbits

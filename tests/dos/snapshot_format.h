@@ -34,6 +34,13 @@ constexpr uint8_t equipmentAt = 18;      // word, INT 11h
 constexpr uint8_t criticalErrorAnswerAt = 20;
 constexpr uint8_t criticalErrorIgnoreOnlyAnswerAt = 21;
 constexpr uint8_t controlCReturnedAt = 22;
+// With a break in the middle of a save (FEEDKEYS /BEFORE: or /AFTER:): at
+// which of the save's INT 21h calls it came, 1-based (0: the moment never
+// came), and the functions (AH) of the save's first calls, from its create
+// on, 0 where there were fewer.
+constexpr uint8_t breakAtCallAt = 23;
+constexpr uint8_t saveCallsAt = 24;
+constexpr uint8_t saveCallsLogged = 8;
 
 // The program under test waited for a key that the script no longer had;
 // FEEDKEYS ended it with this code after writing WAIT.DAT.
