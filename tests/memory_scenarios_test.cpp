@@ -9,19 +9,6 @@ namespace {
 
 using scenario::Scenario;
 
-std::string strayFiles(const std::string& directory) {
-    std::string names;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name != "PEL.CFG")
-                names += name + " ";
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
 class MemoryScenario : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(MemoryScenario, EndsAsTheTableSays) {
@@ -41,7 +28,7 @@ TEST_P(MemoryScenario, EndsAsTheTableSays) {
     EXPECT_EQ(result.cursorVisible(), s.cursorVisible) << "cursor shape " << std::hex << result.cursorShape;
     EXPECT_EQ(scenario::checkSavedFile(s, directory), "");
     // A save leaves nothing behind but PEL.CFG, failed or not.
-    EXPECT_EQ(strayFiles(directory), "");
+    EXPECT_EQ(scenario::strayFiles(directory), "");
     scenario::removeDirectory(directory);
 }
 

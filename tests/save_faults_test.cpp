@@ -93,14 +93,7 @@ protected:
         std::string bytes;
         ASSERT_TRUE(scenario::readWholeFile(directory + "/PEL.CFG", bytes));
         EXPECT_EQ(bytes, oldFile);
-        int others = 0;
-        if (DIR* dir = opendir(directory.c_str())) {
-            while (dirent* e = readdir(dir))
-                others += std::string(e->d_name) != "." && std::string(e->d_name) != ".." &&
-                          std::string(e->d_name) != "PEL.CFG";
-            closedir(dir);
-        }
-        EXPECT_EQ(others, 0) << "a temporary file was left behind";
+        EXPECT_EQ(scenario::strayFiles(directory), "") << "a temporary file was left behind";
     }
     std::string directory;
 };

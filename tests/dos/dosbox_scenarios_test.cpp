@@ -298,19 +298,6 @@ DosResult runInDosbox(const Scenario& s, const Machine& machine, const std::stri
     return result;
 }
 
-std::string strayFiles(const std::string& directory) {
-    std::string names;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name != "PEL.CFG")
-                names += name + " ";
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
 // The video mode after the run: the program keeps the mode it found on
 // the monochrome path (leaving only graphics modes), and otherwise ends
 // in 80x25 colour text.
@@ -346,7 +333,7 @@ void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {
     // The program sets only these two shapes.
     EXPECT_EQ(end.cursorShape, s.cursorVisible ? 0x0607 : 0x3030) << std::hex << "shape " << end.cursorShape;
     EXPECT_EQ(scenario::checkSavedFile(s, directory + "/c"), "");
-    EXPECT_EQ(strayFiles(directory + "/c"), "");
+    EXPECT_EQ(scenario::strayFiles(directory + "/c"), "");
     if (result.exitCode < 0) {
         // Still running: Ctrl-Break, Ctrl-C and critical errors are the
         // program's own. A device failure is a plain failure (Fail), or
@@ -512,7 +499,7 @@ TEST_P(DosboxBreakDuringSave, LeavesPelCfgWholeAndHandsBackInt1Bh) {
     std::string saved, temporary;
     const bool hasSaved = scenario::readWholeFile(directory + "/c/PEL.CFG", saved);
     const bool hasTemporary = scenario::readWholeFile(directory + "/c/PEL.$$$", temporary);
-    const std::string others = strayFiles(directory + "/c");
+    const std::string others = scenario::strayFiles(directory + "/c");
     auto describe = [&](bool present, const std::string& bytes) -> std::string {
         if (!present)
             return "absent";

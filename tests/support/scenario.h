@@ -75,6 +75,8 @@ void removeDirectory(const std::string& path);
 void writeStartFiles(const Scenario& s, const std::string& directory);
 // "" when PEL.CFG in the directory is what the scenario expects after the run.
 std::string checkSavedFile(const Scenario& s, const std::string& directory);
+// The names of the files in the directory other than PEL.CFG, or "".
+std::string strayFiles(const std::string& directory);
 // The whole content of a file; false when it cannot be read.
 bool readWholeFile(const std::string& path, std::string& bytes);
 

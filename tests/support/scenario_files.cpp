@@ -55,6 +55,19 @@ void removeDirectory(const std::string& path) {
     rmdir(path.c_str());
 }
 
+std::string strayFiles(const std::string& directory) {
+    std::string names;
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "PEL.CFG")
+                names += name + " ";
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
 bool readWholeFile(const std::string& path, std::string& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
