@@ -1,6 +1,5 @@
 // Every scenario of the shared table, on the in-memory console.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include "tests/support/memory_run.h"
