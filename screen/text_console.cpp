@@ -70,20 +70,6 @@ void finishOperation() {
     device->present();
 }
 
-// Ctrl-Break is acted on only here, after a key read or a write, so that it
-// never cuts an operation in half.
-void checkBreak() {
-    if (!device->breakRaised())
-        return;
-    device->discardKeys();
-    putByte('^');
-    putByte('C');
-    putByte(13);
-    putByte(10);
-    finishOperation();
-    endRunWith(255);
-}
-
 void writeBytes(const char* text) {
     // Texts are at most 255 characters; a longer one is cut there.
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
@@ -98,6 +84,17 @@ void writeBytes(const char* text) {
             ++i;
         putRun(bytes + start, static_cast<uint8_t>(i - start));
     }
+}
+
+// Ctrl-Break is acted on only here, after a key read or a write, so that it
+// never cuts an operation in half.
+void checkBreak() {
+    if (!device->breakRaised())
+        return;
+    device->discardKeys();
+    writeBytes("^C\r\n");
+    finishOperation();
+    endRunWith(255);
 }
 
 const uint8_t spaces[columns + 1] =
@@ -180,8 +177,7 @@ void writeText(char character) {
 
 void writeLine(const char* text) {
     writeBytes(text);
-    putByte(13);
-    putByte(10);
+    writeBytes("\r\n");
     finishOperation();
     checkBreak();
 }
