@@ -66,17 +66,12 @@ void present() {
             peer->present(picture);
 }
 
-uint8_t videoMode() { return 3; }
 // Without a screen of ours: a terminal in light grey on black, cursor on its last row.
-void cursorPosition(uint8_t* column, uint8_t* row) {
-    if (current->ours) {
-        current->ours->cursorPosition(column, row);
-    } else {
-        *column = 0;
-        *row = ScreenEncoding::rows - 1;
-    }
+FoundScreen foundScreen() {
+    if (current->ours)
+        return current->ours->foundScreen();
+    return FoundScreen{3, 0, static_cast<uint8_t>(ScreenEncoding::rows - 1), 0x07};
 }
-uint8_t attributeAt(uint8_t column, uint8_t row) { return current->ours ? current->ours->attributeAt(column, row) : 0x07; }
 void beep() {}
 uint16_t readKey() { return current->nextKey(); }
 bool breakRaised() { return false; }
@@ -101,7 +96,7 @@ void exitProgram(uint8_t code) {
 }
 
 const Platform platform = {
-    {videoMode, cursorPosition, attributeAt, setMode3, putCells, scrollUp, setCursor, setCursorShape, beep, present,
+    {foundScreen, setMode3, putCells, scrollUp, setCursor, setCursorShape, beep, present,
      readKey, breakRaised, discardKeys, equipmentFlags},
     {openRead, read, close, beginReplace, write, commitReplace, abandonReplace},
     exitProgram,

@@ -12,11 +12,16 @@
 
 // The text screen and the keyboard. Positions here are 0-based: column 0-79,
 // row 0-24. Cells hold a code page 437 byte and a PC text attribute.
+struct FoundScreen {
+    uint8_t mode;        // BIOS video mode, bit 7 masked
+    uint8_t column;      // the cursor
+    uint8_t row;
+    uint8_t attribute;   // raw attribute of the cell under the cursor
+};
+
 struct ConsoleDevice {
-    // The screen as the program found it.
-    uint8_t (*videoMode)();                                // BIOS video mode, bit 7 masked
-    void (*cursorPosition)(uint8_t* column, uint8_t* row);
-    uint8_t (*attributeAt)(uint8_t column, uint8_t row);   // raw attribute of that cell
+    // The screen as the program found it; asked once, before anything is drawn.
+    FoundScreen (*foundScreen)();
 
     // Video mode 3, also when it is set already: every cell a space on
     // attribute 0x07, cursor at (0, 0) with the shape 0x0607 (visible).
@@ -35,8 +40,12 @@ struct ConsoleDevice {
     void (*present)();
 
     // Waits for a key and returns its BIOS key word: scan code in the high
-    // byte, character code in the low byte (0 for an extended key). Returns
-    // early, with any word, once the break flag is raised.
+    // byte, character code in the low byte (0 for an extended key).
+    // Ctrl-Break may come at any time and only raises the break flag, which
+    // breakRaised reports and nothing lowers. readKey returns early once the
+    // flag is up (at once if it is up already), with a word that means
+    // nothing: the caller asks breakRaised after every readKey and every
+    // write, and acts on the flag before it uses the word.
     uint16_t (*readKey)();
     bool (*breakRaised)();
     void (*discardKeys)();   // empty the keyboard buffer

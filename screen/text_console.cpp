@@ -119,11 +119,16 @@ void initialise(const ConsoleDevice& consoleDevice, void (*endRun)(uint8_t code)
     device = &consoleDevice;
     endRunWith = endRun;
     scanCodePending = false;
-    const uint8_t mode = device->videoMode();
-    if (mode > 3 && mode != 7)
+    const FoundScreen found = device->foundScreen();
+    column = found.column;
+    row = found.row;
+    startAttribute = found.attribute & 0x7F;
+    if (found.mode > 3 && found.mode != 7) {
         device->setMode3();
-    device->cursorPosition(&column, &row);
-    startAttribute = device->attributeAt(column, row) & 0x7F;
+        column = 0;
+        row = 0;
+        startAttribute = 0x07;
+    }
     textAttribute = startAttribute;
 }
 

@@ -20,9 +20,7 @@ std::string sent;
 
 // A console device over the screen under test; the keys are not used here.
 const ConsoleDevice device = {
-    [] { return uint8_t{3}; },
-    [](uint8_t* column, uint8_t* row) { screen->cursorPosition(column, row); },
-    [](uint8_t column, uint8_t row) { return screen->attributeAt(column, row); },
+    [] { return screen->foundScreen(); },
     [] { screen->setMode3(); },
     [](uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute) {
         screen->putCells(column, row, characters, count, attribute);
@@ -68,11 +66,11 @@ protected:
 TEST_F(TerminalScreenTest, LineModeDrawsNothingOfItsOwn) {
     start();
     EXPECT_FALSE(screen->fullScreen());
-    uint8_t column, row;
-    screen->cursorPosition(&column, &row);
-    EXPECT_EQ(column, 0);
-    EXPECT_EQ(row, 24);
-    EXPECT_EQ(screen->attributeAt(column, row), 0x07);
+    const FoundScreen found = screen->foundScreen();
+    EXPECT_EQ(found.mode, 3);
+    EXPECT_EQ(found.column, 0);
+    EXPECT_EQ(found.row, 24);
+    EXPECT_EQ(found.attribute, 0x07);
     VideoBios::setCursorShape(0x0607);   // the program shows the cursor first thing
     TextConsole::moveCursor(1, 25);
     EXPECT_EQ(take(), "") << "the found screen was touched";

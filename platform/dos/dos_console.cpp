@@ -33,27 +33,23 @@ uint16_t cellOffset(uint8_t column, uint8_t row) {
     return static_cast<uint16_t>(pageStart + (row * screenColumns + column) * 2);
 }
 
-uint8_t videoMode() { return currentMode; }
-
 void setCursor(uint8_t column, uint8_t row) {
     dos::Registers r{0x0200, static_cast<uint16_t>(page << 8), 0, static_cast<uint16_t>(row << 8 | column)};
     dos::video(r);
 }
 
-void cursorPosition(uint8_t* column, uint8_t* row) {
+// Function 03h gives the cursor, function 08h the cell under it.
+FoundScreen foundScreen() {
+    FoundScreen found;
+    found.mode = currentMode;
     dos::Registers r{0x0300, static_cast<uint16_t>(page << 8), 0, 0};
     dos::video(r);
-    *column = static_cast<uint8_t>(r.dx);
-    *row = static_cast<uint8_t>(r.dx >> 8);
-}
-
-// Function 08h reads the cell under the cursor; the cursor is put there
-// first so that any cell can be asked for.
-uint8_t attributeAt(uint8_t column, uint8_t row) {
-    setCursor(column, row);
-    dos::Registers r{0x0800, static_cast<uint16_t>(page << 8), 0, 0};
+    found.column = static_cast<uint8_t>(r.dx);
+    found.row = static_cast<uint8_t>(r.dx >> 8);
+    r = dos::Registers{0x0800, static_cast<uint16_t>(page << 8), 0, 0};
     dos::video(r);
-    return static_cast<uint8_t>(r.ax >> 8);
+    found.attribute = static_cast<uint8_t>(r.ax >> 8);
+    return found;
 }
 
 void setCursorShape(uint16_t shape) {
@@ -123,7 +119,7 @@ namespace DosConsole {
 void start() { takeLayout(); }
 
 const ConsoleDevice device = {
-    videoMode, cursorPosition, attributeAt, setMode3, putCells, scrollUp, setCursor,
+    foundScreen, setMode3, putCells, scrollUp, setCursor,
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 

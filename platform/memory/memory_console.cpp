@@ -12,14 +12,10 @@ void fill(uint8_t attribute) {
             cell = Cell{' ', attribute};
 }
 
-uint8_t videoMode() { return theState.mode; }
-
-void cursorPosition(uint8_t* column, uint8_t* row) {
-    *column = theState.cursorColumn;
-    *row = theState.cursorRow;
+FoundScreen foundScreen() {
+    return FoundScreen{theState.mode, theState.cursorColumn, theState.cursorRow,
+                       theState.cells[theState.cursorRow][theState.cursorColumn].attribute};
 }
-
-uint8_t attributeAt(uint8_t column, uint8_t row) { return theState.cells[row][column].attribute; }
 
 void setMode3() {
     theState.mode = 3;
@@ -73,7 +69,7 @@ void discardKeys() { theState.nextKey = theState.keyCount; }
 uint16_t equipmentFlags() { return theState.equipment; }
 
 const ConsoleDevice theDevice = {
-    videoMode, cursorPosition, attributeAt, setMode3, putCells, scrollUp, setCursor, setCursorShape,
+    foundScreen, setMode3, putCells, scrollUp, setCursor, setCursorShape,
     beep,      present,        readKey,     breakRaised, discardKeys, equipmentFlags,
 };
 

@@ -148,9 +148,7 @@ void readBytes() {
 
 // --- the ConsoleDevice operations
 
-uint8_t videoMode() { return 3; }
-void cursorPosition(uint8_t* column, uint8_t* row) { screen->cursorPosition(column, row); }
-uint8_t attributeAt(uint8_t column, uint8_t row) { return screen->attributeAt(column, row); }
+FoundScreen foundScreen() { return screen->foundScreen(); }
 void setMode3() { screen->setMode3(); }
 void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute) {
     screen->putCells(column, row, characters, count, attribute);
@@ -205,7 +203,7 @@ void discardKeys() {
 uint16_t equipmentFlags() { return equipment; }
 
 const ConsoleDevice terminalConsole = {
-    videoMode, cursorPosition, attributeAt, setMode3, putCells, scrollUp, setCursor,
+    foundScreen, setMode3, putCells, scrollUp, setCursor,
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 

@@ -34,15 +34,10 @@ Frame TerminalScreen::startFrame() {
     return frame;
 }
 
-uint8_t TerminalScreen::attributeAt(uint8_t column, uint8_t row) const {
-    if (!full)
-        return lineModeAttribute;
-    return inside(column, row) ? picture.cells[row][column].attribute : lineModeAttribute;
-}
-
-void TerminalScreen::cursorPosition(uint8_t* column, uint8_t* row) const {
-    *column = picture.cursorColumn;
-    *row = picture.cursorRow;
+FoundScreen TerminalScreen::foundScreen() const {
+    const uint8_t column = picture.cursorColumn, row = picture.cursorRow;
+    const uint8_t attribute = full && inside(column, row) ? picture.cells[row][column].attribute : lineModeAttribute;
+    return FoundScreen{3, column, row, attribute};
 }
 
 void TerminalScreen::rowChanged(int row) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/posix/screen_encoder.h"
 
 namespace TerminalScreenState {
@@ -22,8 +23,7 @@ public:
     // The screen as found. In line mode the console is on the last row in
     // light grey on black, which is where and how its text comes out.
     bool fullScreen() const { return full; }
-    uint8_t attributeAt(uint8_t column, uint8_t row) const;
-    void cursorPosition(uint8_t* column, uint8_t* row) const;
+    FoundScreen foundScreen() const;
 
     void setMode3();
     void putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute);
