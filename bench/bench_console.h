@@ -30,7 +30,7 @@ public:
 struct Setup {
     // nullptr: every screen request is dropped, which leaves the cost of
     // the program itself.
-    TerminalScreenState::TerminalScreen* ours = nullptr;
+    TerminalScreen::Screen* ours = nullptr;
     std::string* oursOut = nullptr;   // our bytes, appended at every present
     Peer* peers[2] = {nullptr, nullptr};
     // Asked at every key read: the key word to hand the program, or

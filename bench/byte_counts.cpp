@@ -48,7 +48,7 @@ uint16_t nextKey() {
 }  // namespace
 
 Counts measure(const KeyScripts::Script& script, ScreenEncoding::ColourMode colours, const char* terminal) {
-    TerminalScreenState::TerminalScreen ours(ScreenEncoding::Style{colours, Glyphs::Set::Utf8});
+    TerminalScreen::Screen ours(ScreenEncoding::Style{colours, Glyphs::Set::Utf8});
     Counts counts;
     NaiveScreen::Device naive;
     NcursesScreen::Device ncurses(terminal, &counts.ncursesStream);

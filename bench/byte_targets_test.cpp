@@ -51,7 +51,7 @@ class ByteTargets : public testing::TestWithParam<size_t> {};
 
 TEST_P(ByteTargets, DrawsThePictureWithinTheTargets) {
     const KeyScripts::Script& script = KeyScripts::all[GetParam()];
-    const ByteCounts::Counts counts = ByteCounts::measure(script, ScreenEncoding::ColourMode::sixteen);
+    const ByteCounts::Counts counts = ByteCounts::measure(script, ScreenEncoding::ColourMode::Sixteen);
     ASSERT_TRUE(counts.ncursesRan) << "ncurses could not set up an 80x25 screen with 16 colours on xterm-256color";
     ASSERT_GT(counts.naive, 0u) << "the script ended before its keys were measured";
     EXPECT_EQ(firstDifference(counts.oursStream, counts.picture), "") << "ours";

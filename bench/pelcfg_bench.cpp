@@ -82,16 +82,16 @@ uint16_t cpuNextKey() {
 
 // What the screen requests go to: nothing at all (what the program alone
 // costs), or our terminal screen in either colour mode.
-enum class Path { nullDevice, sixteen, trueColour };
-constexpr Path paths[] = {Path::sixteen, Path::trueColour, Path::nullDevice};
+enum class Path { NullDevice, Sixteen, TrueColour };
+constexpr Path paths[] = {Path::Sixteen, Path::TrueColour, Path::NullDevice};
 
 void cpuPerKey(benchmark::State& state, const KeyScripts::Script* script, Path path) {
-    const ColourMode colours = path == Path::trueColour ? ColourMode::trueColour : ColourMode::sixteen;
-    TerminalScreenState::TerminalScreen ours(ScreenEncoding::Style{colours, Glyphs::Set::Utf8});
+    const ColourMode colours = path == Path::TrueColour ? ColourMode::TrueColour : ColourMode::Sixteen;
+    TerminalScreen::Screen ours(ScreenEncoding::Style{colours, Glyphs::Set::Utf8});
     std::string sink;
     cpu = CpuRun{&state, script, script->setup, true, false, false, &sink};
     BenchConsole::Setup setup;
-    setup.ours = path == Path::nullDevice ? nullptr : &ours;
+    setup.ours = path == Path::NullDevice ? nullptr : &ours;
     setup.oursOut = &sink;
     setup.nextKey = cpuNextKey;
     BenchConsole::run(setup);
@@ -114,7 +114,7 @@ public:
 };
 
 std::string cpuName(size_t script, Path path) {
-    return std::string(path == Path::sixteen ? "cpu16/" : path == Path::trueColour ? "cpu24/" : "cpunull/") +
+    return std::string(path == Path::Sixteen ? "cpu16/" : path == Path::TrueColour ? "cpu24/" : "cpunull/") +
            std::to_string(script);
 }
 
@@ -163,7 +163,7 @@ int dump(size_t number) {
         return 2;
     }
     const KeyScripts::Script& script = KeyScripts::all[number - 1];
-    const ByteCounts::Counts counts = ByteCounts::measure(script, ColourMode::sixteen);
+    const ByteCounts::Counts counts = ByteCounts::measure(script, ColourMode::Sixteen);
     std::printf("== %s: ours %llu bytes\n", script.name, static_cast<unsigned long long>(counts.ours));
     escaped(counts.oursStream.substr(counts.oursMeasuredFrom));
     std::printf("== %s: ncurses %llu bytes\n", script.name, static_cast<unsigned long long>(counts.ncurses));
@@ -213,8 +213,8 @@ int main(int argc, char** argv) {
     ByteCounts::Counts counts[KeyScripts::count];
     uint64_t ours24[KeyScripts::count];
     for (size_t i = 0; i < KeyScripts::count; ++i) {
-        counts[i] = ByteCounts::measure(KeyScripts::all[i], ColourMode::sixteen);
-        ours24[i] = ByteCounts::measure(KeyScripts::all[i], ColourMode::trueColour).ours;
+        counts[i] = ByteCounts::measure(KeyScripts::all[i], ColourMode::Sixteen);
+        ours24[i] = ByteCounts::measure(KeyScripts::all[i], ColourMode::TrueColour).ours;
     }
 
     // 3: CPU per key.
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
     std::string startup = "not built";
     struct stat status;
     if (stat(program.c_str(), &status) == 0) {
-        TerminalScreenState::TerminalScreen screen(ScreenEncoding::Style{});
+        TerminalScreen::Screen screen(ScreenEncoding::Style{});
         std::string ignored;
         BenchConsole::Setup setup;
         setup.ours = &screen;
@@ -305,10 +305,10 @@ int main(int argc, char** argv) {
             const auto found = medians.cpuMicroseconds.find(cpuName(i, path));
             if (found == medians.cpuMicroseconds.end()) {
                 cpuFigures[m++] = "failed";
-                cpuMet = cpuMet && path == Path::nullDevice;
+                cpuMet = cpuMet && path == Path::NullDevice;
                 continue;
             }
-            if (path != Path::nullDevice)
+            if (path != Path::NullDevice)
                 cpuMet = cpuMet && found->second <= 10.0;
             cpuFigures[m++] = format("%.2f", found->second);
         }

@@ -8,13 +8,13 @@
 #include "colours/colour_file.h"
 #include "colours/colour_scheme.h"
 #include "platform/platform.h"
-#include "platform/posix/posix_files.h"
+#include "platform/posix/files.h"
 #include "tests/support/memory_files.h"
 
 namespace {
 
 std::vector<std::string> readLines(const std::string& bytes, int count, uint16_t chunk = 128) {
-    ColourFile::initialise(memoryfiles::services(bytes, chunk));
+    ColourFile::initialise(MemoryFiles::services(bytes, chunk));
     ColourFile::LineReader reader;
     ColourFile::openLineReader(reader, 0);
     std::vector<std::string> lines;
@@ -158,7 +158,7 @@ TEST(ColourFileWriter, RoundTripOfEveryValue) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(directory), 0);
-    ColourFile::initialise(posixFileServices);
+    ColourFile::initialise(Posix::fileServices());
     for (int value = 0; value < 256; ++value) {
         const uint8_t v = static_cast<uint8_t>(value);
         const ColourScheme saved{v, static_cast<uint8_t>(v + 1), static_cast<uint8_t>(v + 2),

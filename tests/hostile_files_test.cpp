@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "colours/colour_file.h"
-#include "platform/posix/posix_files.h"
+#include "platform/posix/files.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/reference_reader.h"
 #include "tests/support/scenario.h"
@@ -20,7 +20,7 @@ using namespace std::string_literals;
 
 std::string schemeFile(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e) {
     const uint8_t values[5] = {a, b, c, d, e};
-    return scenario::schemeFileBytes(values);
+    return Scenarios::schemeFileBytes(values);
 }
 
 std::vector<int> fields(const ColourScheme& s) {
@@ -34,8 +34,8 @@ TEST(HostileFiles, CtrlZInEveryPosition) {
     const size_t lastValue = base.size() - 4;   // where "12\r\n" starts
     for (size_t at = 0; at <= base.size(); ++at) {
         const std::string bytes = base.substr(0, at) + '\x1A' + base.substr(at);
-        const std::vector<int> loaded = fields(memoryfiles::load(bytes));
-        const reference::Colours expected = reference::readColourFile(bytes);
+        const std::vector<int> loaded = fields(MemoryFiles::load(bytes));
+        const Reference::Colours expected = Reference::readColourFile(bytes);
         EXPECT_EQ(loaded, std::vector<int>(expected.values, expected.values + 5)) << "Ctrl-Z at " << at;
         std::vector<int> explicitly = {2, 14, 4, 15, 12};
         if (at <= lastValue)
@@ -71,9 +71,9 @@ TEST(HostileFiles, OddBytesAndLineEnds) {
         {"lines after line 11", good + "more\r\n$zz\r\n\x1A\xFF", {2, 14, 4, 15, 12}},
     };
     for (const Case& c : cases) {
-        const std::vector<int> loaded = fields(memoryfiles::load(c.bytes));
+        const std::vector<int> loaded = fields(MemoryFiles::load(c.bytes));
         EXPECT_EQ(loaded, c.expected) << c.what;
-        const reference::Colours expected = reference::readColourFile(c.bytes);
+        const Reference::Colours expected = Reference::readColourFile(c.bytes);
         EXPECT_EQ(loaded, std::vector<int>(expected.values, expected.values + 5)) << c.what;
     }
 }
@@ -82,12 +82,12 @@ TEST(HostileFiles, OddBytesAndLineEnds) {
 struct CountingFiles {
     static inline uint64_t bytesRead;
     static uint16_t read(int handle, uint8_t* buffer, uint16_t size) {
-        const uint16_t n = posixFileServices.read(handle, buffer, size);
+        const uint16_t n = Posix::fileServices().read(handle, buffer, size);
         bytesRead += n;
         return n;
     }
     static FileServices services() {
-        FileServices files = posixFileServices;
+        FileServices files = Posix::fileServices();
         files.read = read;
         bytesRead = 0;
         return files;
@@ -97,14 +97,14 @@ struct CountingFiles {
 class BigFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        directory = scenario::makeTemporaryDirectory();
+        directory = Scenarios::makeTemporaryDirectory();
         path = directory + "/PEL.CFG";
         ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
         ASSERT_EQ(chdir(directory.c_str()), 0);
     }
     void TearDown() override {
         ASSERT_EQ(chdir(previous), 0);
-        scenario::removeDirectory(directory);
+        Scenarios::removeDirectory(directory);
     }
     // Writes the head, then makes the file `total` bytes long with zeros
     // (sparse, so no disk is used).

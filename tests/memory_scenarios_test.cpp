@@ -6,34 +6,34 @@
 
 namespace {
 
-using scenario::Scenario;
+using Scenarios::Scenario;
 
 class MemoryScenario : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(MemoryScenario, EndsAsTheTableSays) {
     const Scenario& s = GetParam();
-    const std::string directory = scenario::makeTemporaryDirectory();
-    scenario::writeStartFiles(s, directory);
+    const std::string directory = Scenarios::makeTemporaryDirectory();
+    Scenarios::writeStartFiles(s, directory);
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(directory.c_str()), 0);
-    const memoryrun::Result result = memoryrun::run(s);
+    const MemoryRun::Result result = MemoryRun::run(s);
     ASSERT_EQ(chdir(previous), 0);
 
     EXPECT_EQ(result.exitCode, s.exitCode);
-    EXPECT_EQ(scenario::describeDifferences(s.screen, result.screen), "");
+    EXPECT_EQ(Scenarios::describeDifferences(s.screen, result.screen), "");
     EXPECT_EQ(result.cursorColumn, s.cursorColumn);
     EXPECT_EQ(result.cursorRow, s.cursorRow);
     EXPECT_EQ(result.cursorVisible(), s.cursorVisible) << "cursor shape " << std::hex << result.cursorShape;
-    EXPECT_EQ(scenario::checkSavedFile(s, directory), "");
+    EXPECT_EQ(Scenarios::checkSavedFile(s, directory), "");
     // A save leaves nothing behind but PEL.CFG, failed or not.
-    EXPECT_EQ(scenario::strayFiles(directory), "");
-    scenario::removeDirectory(directory);
+    EXPECT_EQ(Scenarios::strayFiles(directory), "");
+    Scenarios::removeDirectory(directory);
 }
 
 std::vector<Scenario> memoryScenarios() {
     std::vector<Scenario> selected;
-    for (const Scenario& s : scenario::loadScenarios(PELCFG_SCENARIOS))
+    for (const Scenario& s : Scenarios::loadScenarios(PELCFG_SCENARIOS))
         if (s.runsOn("memory"))
             selected.push_back(s);
     return selected;

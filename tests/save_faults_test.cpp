@@ -17,16 +17,16 @@ namespace {
 
 const std::string oldFile = [] {
     const uint8_t values[5] = {2, 14, 4, 15, 12};
-    return scenario::schemeFileBytes(values);
+    return Scenarios::schemeFileBytes(values);
 }();
 
 // What the child process reports back as its exit status.
 enum ChildResult { Shown = 0, NotShown = 10, WrongExit = 11, Skipped = 12, SetupFailed = 13, OldFileDamaged = 14 };
 
-bool failureDisplayShown(const memoryrun::Result& r) {
+bool failureDisplayShown(const MemoryRun::Result& r) {
     const char* message = "Error saving PEL.CFG";
     for (int i = 0; i < 20; ++i) {
-        const scenario::Cell cell = r.screen.cells[23][28 + i];
+        const Scenarios::Cell cell = r.screen.cells[23][28 + i];
         if (cell.character != static_cast<uint8_t>(message[i]) || cell.attribute != 0x4F)
             return false;
     }
@@ -47,15 +47,15 @@ int saveInChild(const std::string& directory, Prepare prepare) {
         const int prepared = prepare();
         if (prepared != 0)
             _exit(prepared);
-        scenario::Scenario s;
-        s.keys = {{scenario::Key::Character, 'c'}, {scenario::Key::Character, 'S'}};
-        const memoryrun::Result r = memoryrun::run(s);
+        Scenarios::Scenario s;
+        s.keys = {{Scenarios::Key::Character, 'c'}, {Scenarios::Key::Character, 'S'}};
+        const MemoryRun::Result r = MemoryRun::run(s);
         if (r.exitCode != 1)
             _exit(WrongExit);
         // Checked here as well: a fault set up in a mount of the child's own
         // is out of the parent's sight.
         std::string bytes;
-        if (!scenario::readWholeFile("PEL.CFG", bytes) || bytes != oldFile)
+        if (!Scenarios::readWholeFile("PEL.CFG", bytes) || bytes != oldFile)
             _exit(OldFileDamaged);
         _exit(failureDisplayShown(r) ? Shown : NotShown);
     }
@@ -76,7 +76,7 @@ int becomeOrdinaryUser() {
 class SaveFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        directory = scenario::makeTemporaryDirectory();
+        directory = Scenarios::makeTemporaryDirectory();
         chmod(directory.c_str(), 0777);
         const std::string path = directory + "/PEL.CFG";
         FILE* f = fopen(path.c_str(), "wb");
@@ -86,13 +86,13 @@ protected:
     }
     void TearDown() override {
         chmod(directory.c_str(), 0700);
-        scenario::removeDirectory(directory);
+        Scenarios::removeDirectory(directory);
     }
     void expectOldFileWholeAndAlone() {
         std::string bytes;
-        ASSERT_TRUE(scenario::readWholeFile(directory + "/PEL.CFG", bytes));
+        ASSERT_TRUE(Scenarios::readWholeFile(directory + "/PEL.CFG", bytes));
         EXPECT_EQ(bytes, oldFile);
-        EXPECT_EQ(scenario::strayFiles(directory), "") << "a temporary file was left behind";
+        EXPECT_EQ(Scenarios::strayFiles(directory), "") << "a temporary file was left behind";
     }
     std::string directory;
 };

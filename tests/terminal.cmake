@@ -9,7 +9,7 @@ if(NOT PELCFG_VTERM_H OR NOT PELCFG_VTERM_LIBRARY)
 endif()
 
 # libvterm read back as PC cells; the end-to-end tests use it too.
-add_library(pelcfg_vterm_screen STATIC ${CMAKE_CURRENT_SOURCE_DIR}/e2e/vterm_screen.cpp)
+add_library(pelcfg_vterm_screen STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/vterm_screen.cpp)
 target_include_directories(pelcfg_vterm_screen PUBLIC ${CMAKE_SOURCE_DIR} ${PELCFG_VTERM_H})
 target_link_libraries(pelcfg_vterm_screen PUBLIC pelcfg_terminal_pure ${PELCFG_VTERM_LIBRARY})
 
@@ -29,7 +29,7 @@ add_executable(terminal_tests_sanitized
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_encoder_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_screen_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_glyphs_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/e2e/vterm_screen.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/vterm_screen.cpp
   ${PELCFG_TERMINAL_PURE_SOURCES}
   ${PELCFG_CORE_SOURCES})
 target_include_directories(terminal_tests_sanitized PRIVATE ${CMAKE_SOURCE_DIR} ${PELCFG_VTERM_H})

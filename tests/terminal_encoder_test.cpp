@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/posix/screen_encoder.h"
-#include "tests/e2e/vterm_screen.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ TEST(AttributeChangeTest, SendsOnlyWhatChangedInBothColourModes) {
     };
     for (const AttributeCase& c : cases) {
         std::string sixteen, trueColour;
-        appendAttributeChange(sixteen, c.fromKnown, c.from, c.to, ColourMode::sixteen);
-        appendAttributeChange(trueColour, c.fromKnown, c.from, c.to, ColourMode::trueColour);
+        appendAttributeChange(sixteen, c.fromKnown, c.from, c.to, ColourMode::Sixteen);
+        appendAttributeChange(trueColour, c.fromKnown, c.from, c.to, ColourMode::TrueColour);
         EXPECT_EQ(visible(sixteen), visible(c.sixteen)) << std::hex << int(c.from) << " -> " << int(c.to);
         EXPECT_EQ(visible(trueColour), visible(c.trueColour)) << std::hex << int(c.from) << " -> " << int(c.to);
     }
@@ -58,10 +58,10 @@ TEST(AttributeChangeTest, EveryPcColourHasItsAnsiNumberAndExactRgb) {
     for (int colour = 0; colour < 16; ++colour) {
         std::string foreground, rgb;
         appendAttributeChange(foreground, true, colour == 0 ? 0x01 : 0x00, static_cast<uint8_t>(colour),
-                              ColourMode::sixteen);
+                              ColourMode::Sixteen);
         EXPECT_EQ(foreground, "\x1b[" + std::to_string(foregrounds[colour]) + "m") << colour;
         appendAttributeChange(rgb, true, colour == 0 ? 0x01 : 0x00, static_cast<uint8_t>(colour),
-                              ColourMode::trueColour);
+                              ColourMode::TrueColour);
         char expected[40];
         std::snprintf(expected, sizeof expected, "\x1b[38;2;%u;%u;%um", cgaPalette[colour] >> 16,
                       (cgaPalette[colour] >> 8) & 0xFF, cgaPalette[colour] & 0xFF);
@@ -70,7 +70,7 @@ TEST(AttributeChangeTest, EveryPcColourHasItsAnsiNumberAndExactRgb) {
     for (int colour = 0; colour < 8; ++colour) {
         std::string background;
         appendAttributeChange(background, true, colour == 0 ? 0x10 : 0x00, static_cast<uint8_t>(colour << 4),
-                              ColourMode::sixteen);
+                              ColourMode::Sixteen);
         EXPECT_EQ(background, "\x1b[" + std::to_string(40 + foregrounds[colour] - 30) + "m") << colour;
     }
 }
@@ -195,7 +195,7 @@ TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothColourModes, EncoderRoundTrip,
-                         ::testing::Values(ColourMode::sixteen, ColourMode::trueColour));
+                         ::testing::Values(ColourMode::Sixteen, ColourMode::TrueColour));
 
 TEST(EncoderTest, OneChangedCellCostsOneMoveAndItsGlyph) {
     Encoder encoder(Style{});

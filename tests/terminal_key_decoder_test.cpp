@@ -9,7 +9,7 @@
 
 namespace {
 
-using KeyDecoding::KeyDecoder;
+using KeyDecoding::Decoder;
 using KeyDecoding::Keys;
 using Words = std::vector<uint16_t>;
 
@@ -26,7 +26,7 @@ void take(Words& out, const Keys& keys) {
 
 // All bytes arriving together (one read), then a long pause.
 Words decode(const std::string& bytes) {
-    KeyDecoder decoder;
+    Decoder decoder;
     Words out;
     for (unsigned char byte : bytes)
         take(out, decoder.feed(byte, 1000));
@@ -130,7 +130,7 @@ TEST(KeyDecoderTest, NulByteIsTheExtendedKeyOfCtrlAt) {
 }
 
 TEST(KeyDecoderTest, LoneEscapeComesAfterTheDelay) {
-    KeyDecoder decoder;
+    Decoder decoder;
     Words out;
     take(out, decoder.feed(0x1B, 100));
     EXPECT_TRUE(decoder.waiting());
@@ -143,7 +143,7 @@ TEST(KeyDecoderTest, LoneEscapeComesAfterTheDelay) {
 }
 
 TEST(KeyDecoderTest, TheDelayRunsFromTheLastByte) {
-    KeyDecoder decoder;
+    Decoder decoder;
     Words out;
     take(out, decoder.feed(0x1B, 0));
     take(out, decoder.feed('[', 40));
@@ -154,14 +154,14 @@ TEST(KeyDecoderTest, TheDelayRunsFromTheLastByte) {
 
 TEST(KeyDecoderTest, AByteAfterTheDelayIsAKeyOfItsOwn) {
     // The caller need not have called advance(): a late byte ends the wait.
-    KeyDecoder decoder;
+    Decoder decoder;
     Words out;
     take(out, decoder.feed(0x1B, 0));
     take(out, decoder.feed('y', 50));
     EXPECT_EQ(out, (Words{27, 'y'}));
 
     Words late;
-    KeyDecoder again;
+    Decoder again;
     take(late, again.feed(0x1B, 0));
     take(late, again.feed('[', 10));
     take(late, again.feed('A', 200));
@@ -169,7 +169,7 @@ TEST(KeyDecoderTest, AByteAfterTheDelayIsAKeyOfItsOwn) {
 }
 
 TEST(KeyDecoderTest, ResetForgetsAnUnfinishedSequence) {
-    KeyDecoder decoder;
+    Decoder decoder;
     Words out;
     take(out, decoder.feed(0x1B, 0));
     take(out, decoder.feed('[', 0));

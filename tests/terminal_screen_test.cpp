@@ -9,13 +9,13 @@
 #include "platform/posix/terminal_screen.h"
 #include "screen/text_console.h"
 #include "screen/video_bios.h"
-#include "tests/e2e/vterm_screen.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
-using TerminalScreenState::TerminalScreen;
+using TerminalScreen::Screen;
 
-TerminalScreen* screen;
+Screen* screen;
 std::string sent;
 
 // A console device over the screen under test; the keys are not used here.
@@ -39,7 +39,7 @@ const ConsoleDevice device = {
 class TerminalScreenTest : public ::testing::Test {
 protected:
     void start(ScreenEncoding::Style style = {}) {
-        terminalScreen = new TerminalScreen(style);
+        terminalScreen = new Screen(style);
         screen = terminalScreen;
         sent.clear();
         TextConsole::initialise(device, [](uint8_t) { FAIL() << "the console ended the run"; });
@@ -60,7 +60,7 @@ protected:
             text.pop_back();
         return text;
     }
-    TerminalScreen* terminalScreen = nullptr;
+    Screen* terminalScreen = nullptr;
 };
 
 TEST_F(TerminalScreenTest, LineModeDrawsNothingOfItsOwn) {

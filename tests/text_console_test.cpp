@@ -3,12 +3,12 @@
 
 #include <csetjmp>
 
-#include "platform/memory/memory_console.h"
+#include "platform/memory/console.h"
 #include "screen/text_console.h"
 
 namespace {
 
-using MemoryConsole::state;
+using Memory::state;
 
 std::jmp_buf ended;
 int endCode;
@@ -20,8 +20,8 @@ void endRun(uint8_t code) {
 class Console : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemoryConsole::reset();
-        TextConsole::initialise(MemoryConsole::device(), endRun);
+        Memory::reset();
+        TextConsole::initialise(Memory::consoleDevice(), endRun);
         TextConsole::setTextMode80x25();
         TextConsole::textAttribute = 0x0F;
     }
@@ -152,8 +152,8 @@ TEST_F(Console, Clearing) {
 }
 
 TEST_F(Console, ExtendedKeyGivesZeroThenItsScanCodeWithoutWaiting) {
-    MemoryConsole::pushKey(59 << 8);   // F1
-    MemoryConsole::pushKey('q');
+    Memory::pushKey(59 << 8);   // F1
+    Memory::pushKey('q');
     EXPECT_EQ(TextConsole::readKey(), 0);
     const unsigned before = state().nextKey;
     EXPECT_EQ(TextConsole::readKey(), 59);
@@ -165,7 +165,7 @@ TEST_F(Console, CtrlBreakEndsAtTheNextWriteWithCaretC) {
     TextConsole::moveCursor(5, 25);
     TextConsole::textAttribute = 0x3E;
     state().breakFlag = true;
-    MemoryConsole::pushKey('x');
+    Memory::pushKey('x');
     if (setjmp(ended) == 0) {
         TextConsole::writeText("ab");
         FAIL() << "the write returned";
@@ -184,12 +184,12 @@ TEST_F(Console, StartKeepsTheScreenAndTakesTheAttributeUnderTheCursor) {
         bool switched;
     } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {7, false}, {4, true}, {0x13, true}};
     for (const Case& c : cases) {
-        MemoryConsole::reset();
+        Memory::reset();
         state().mode = c.mode;
         state().cells[9][4] = {'Q', 0x9C};   // blinking light red on blue
         state().cursorColumn = 4;
         state().cursorRow = 9;
-        TextConsole::initialise(MemoryConsole::device(), endRun);
+        TextConsole::initialise(Memory::consoleDevice(), endRun);
         EXPECT_EQ(state().mode, c.switched ? 3 : c.mode) << "mode " << int(c.mode);
         EXPECT_EQ(state().cells[9][4].character, c.switched ? ' ' : 'Q') << "mode " << int(c.mode);
         EXPECT_EQ(TextConsole::textAttribute, c.switched ? 0x07 : 0x1C) << "mode " << int(c.mode);

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace dos {
+namespace Dos {
 
 inline uint16_t offsetOf(const void* pointer) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
@@ -90,4 +90,4 @@ inline void setVector(uint8_t number, FarPointer p) {
     __builtin_unreachable();
 }
 
-}  // namespace dos
+}  // namespace Dos

@@ -69,13 +69,13 @@ uint16_t letterKey(uint8_t final) {
 
 }  // namespace
 
-void KeyDecoder::reset() {
-    state = State::ground;
+void Decoder::reset() {
+    state = State::Ground;
     parameterLength = 0;
     unusual = false;
 }
 
-Keys KeyDecoder::feed(uint8_t byte, uint64_t nowMs) {
+Keys Decoder::feed(uint8_t byte, uint64_t nowMs) {
     Keys keys;
     if (waiting() && nowMs >= deadline())
         finish(keys);
@@ -84,14 +84,14 @@ Keys KeyDecoder::feed(uint8_t byte, uint64_t nowMs) {
     return keys;
 }
 
-Keys KeyDecoder::advance(uint64_t nowMs) {
+Keys Decoder::advance(uint64_t nowMs) {
     Keys keys;
     if (waiting() && nowMs >= deadline())
         finish(keys);
     return keys;
 }
 
-bool KeyDecoder::collect(uint8_t byte) {
+bool Decoder::collect(uint8_t byte) {
     if (isParameter(byte)) {
         if (parameterLength < sizeof parameters)
             parameters[parameterLength++] = static_cast<char>(byte);
@@ -108,7 +108,7 @@ bool KeyDecoder::collect(uint8_t byte) {
 
 // Parameters are digits and semicolons: the key's number, then modifiers,
 // which do not change the key (Ctrl+Up is still Up here).
-uint16_t KeyDecoder::sequenceKey(uint8_t final) const {
+uint16_t Decoder::sequenceKey(uint8_t final) const {
     if (unusual)
         return otherExtendedKey;
     int number = -1;   // none given
@@ -126,17 +126,17 @@ uint16_t KeyDecoder::sequenceKey(uint8_t final) const {
         if (number > 999)
             return otherExtendedKey;
     }
-    if (state == State::csi && final == '~')
+    if (state == State::Csi && final == '~')
         return tildeKey(number);
-    if (state == State::csi && final == 'Z' && number < 0)
+    if (state == State::Csi && final == 'Z' && number < 0)
         return extendedKey(Scan::shiftTab);
     // ESC O takes a bare modifier (ESC O 5 A) as well as ESC [ 1 ; 5 A.
-    if (number < 0 || number == 1 || state == State::ss3)
+    if (number < 0 || number == 1 || state == State::Ss3)
         return letterKey(final);
     return otherExtendedKey;
 }
 
-void KeyDecoder::startUtf8(uint8_t byte, bool afterEscape, Keys& keys) {
+void Decoder::startUtf8(uint8_t byte, bool afterEscape, Keys& keys) {
     altCharacter = afterEscape;
     if (byte >= 0xC2 && byte <= 0xDF) {
         codePoint = byte & 0x1F;
@@ -152,17 +152,17 @@ void KeyDecoder::startUtf8(uint8_t byte, bool afterEscape, Keys& keys) {
         smallestCodePoint = 0x10000;
     } else {
         emit(keys, otherExtendedKey);   // not the start of a UTF-8 character
-        state = State::ground;
+        state = State::Ground;
         return;
     }
-    state = State::utf8;
+    state = State::Utf8;
 }
 
-void KeyDecoder::process(uint8_t byte, Keys& keys) {
+void Decoder::process(uint8_t byte, Keys& keys) {
     switch (state) {
-    case State::ground:
+    case State::Ground:
         if (byte == escape)
-            state = State::escape;
+            state = State::Escape;
         else if (byte == 0)
             emit(keys, ctrlAtKey);
         else if (byte < 0x80)
@@ -171,9 +171,9 @@ void KeyDecoder::process(uint8_t byte, Keys& keys) {
             startUtf8(byte, false, keys);
         return;
 
-    case State::escape:
+    case State::Escape:
         if (byte == '[' || byte == 'O') {
-            state = byte == '[' ? State::csi : State::ss3;
+            state = byte == '[' ? State::Csi : State::Ss3;
             parameterLength = 0;
             unusual = false;
         } else if (byte == escape) {
@@ -182,23 +182,23 @@ void KeyDecoder::process(uint8_t byte, Keys& keys) {
             startUtf8(byte, true, keys);
         } else {
             emit(keys, byte >= 0x20 && byte < 0x7F ? altKey(byte) : otherExtendedKey);
-            state = State::ground;
+            state = State::Ground;
         }
         return;
 
-    case State::csi:
+    case State::Csi:
         // The Linux console's F1-F5 are ESC [ [ A to ESC [ [ E.
         if (byte == '[' && parameterLength == 0 && !unusual) {
-            state = State::linuxFunction;
+            state = State::LinuxFunction;
             return;
         }
         [[fallthrough]];
-    case State::ss3:
+    case State::Ss3:
         if (collect(byte))
             return;
         if (isFinal(byte)) {
             emit(keys, sequenceKey(byte));
-            state = State::ground;
+            state = State::Ground;
             return;
         }
         // A control byte breaks the sequence off; it counts on its own.
@@ -206,18 +206,18 @@ void KeyDecoder::process(uint8_t byte, Keys& keys) {
         process(byte, keys);
         return;
 
-    case State::linuxFunction:
+    case State::LinuxFunction:
         if (isFinal(byte)) {
             emit(keys, byte >= 'A' && byte <= 'E' ? extendedKey(static_cast<uint8_t>(Scan::f1 + byte - 'A'))
                                                   : otherExtendedKey);
-            state = State::ground;
+            state = State::Ground;
             return;
         }
         finish(keys);
         process(byte, keys);
         return;
 
-    case State::utf8:
+    case State::Utf8:
         if ((byte & 0xC0) != 0x80) {
             finish(keys);
             process(byte, keys);
@@ -226,7 +226,7 @@ void KeyDecoder::process(uint8_t byte, Keys& keys) {
         codePoint = (codePoint << 6) | (byte & 0x3F);
         if (--continuationBytes > 0)
             return;
-        state = State::ground;
+        state = State::Ground;
         if (altCharacter || codePoint < smallestCodePoint || codePoint > 0x10FFFF ||
             (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
             emit(keys, otherExtendedKey);
@@ -241,26 +241,26 @@ void KeyDecoder::process(uint8_t byte, Keys& keys) {
 }
 
 // The wait is over, or a byte broke the sequence off: it ends as it stands.
-void KeyDecoder::finish(Keys& keys) {
+void Decoder::finish(Keys& keys) {
     switch (state) {
-    case State::ground:
+    case State::Ground:
         return;
-    case State::escape:
+    case State::Escape:
         emit(keys, escape);
         break;
-    case State::csi:
+    case State::Csi:
         emit(keys, otherExtendedKey);   // Alt+[ or a cut-off sequence
         break;
-    case State::ss3:
+    case State::Ss3:
         // ESC O alone is Alt+Shift+O.
         emit(keys, parameterLength == 0 && !unusual ? altKey('O') : otherExtendedKey);
         break;
-    case State::linuxFunction:
-    case State::utf8:
+    case State::LinuxFunction:
+    case State::Utf8:
         emit(keys, otherExtendedKey);
         break;
     }
-    state = State::ground;
+    state = State::Ground;
 }
 
 }  // namespace KeyDecoding

@@ -36,7 +36,7 @@ struct Keys {
     uint8_t count = 0;
 };
 
-class KeyDecoder {
+class Decoder {
 public:
     // One byte that arrived at nowMs (milliseconds, never decreasing).
     // A sequence that had waited escapeDelayMs or more is finished first.
@@ -45,13 +45,13 @@ public:
     // is finished as it stands (a lone ESC becomes the key 27).
     Keys advance(uint64_t nowMs);
     // Bytes wait for what follows them; deadline() is when advance() ends the wait.
-    bool waiting() const { return state != State::ground; }
+    bool waiting() const { return state != State::Ground; }
     uint64_t deadline() const { return lastByteMs + escapeDelayMs; }
     // Forget any unfinished sequence (the keyboard buffer was emptied).
     void reset();
 
 private:
-    enum class State { ground, escape, csi, ss3, linuxFunction, utf8 };
+    enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8 };
 
     void process(uint8_t byte, Keys& keys);
     void finish(Keys& keys);
@@ -59,7 +59,7 @@ private:
     uint16_t sequenceKey(uint8_t final) const;
     bool collect(uint8_t byte);
 
-    State state = State::ground;
+    State state = State::Ground;
     uint64_t lastByteMs = 0;
     // The sequence so far: parameter bytes, and whether anything else came.
     char parameters[16];

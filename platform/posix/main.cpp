@@ -5,16 +5,16 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix_exit.h"
-#include "platform/posix/posix_files.h"
-#include "platform/posix/terminal_device.h"
+#include "platform/posix/files.h"
+#include "platform/posix/console.h"
 
 int main() {
     std::string problem;
-    if (!TerminalDevice::open(problem)) {
+    if (!Posix::openTerminal(problem)) {
         std::fprintf(stderr, "pelcfg: %s\n", problem.c_str());
         return 1;
     }
-    PosixExit::setHandBack(TerminalDevice::restore);
-    const Platform platform = {TerminalDevice::device(), posixFileServices, PosixExit::exitProgram};
+    Posix::setHandBack(Posix::restoreTerminal);
+    const Platform platform = {Posix::consoleDevice(), Posix::fileServices(), Posix::exitProgram};
     runPelcfg(platform);
 }

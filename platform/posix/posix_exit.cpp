@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace PosixExit {
+namespace Posix {
 
 namespace {
 void (*handBackFunction)() = nullptr;
@@ -18,4 +18,4 @@ void exitProgram(uint8_t code) {
     std::exit(code);
 }
 
-}  // namespace PosixExit
+}  // namespace Posix

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-namespace PosixExit {
+namespace Posix {
 
 // What hands the machine back; called once, just before the process ends.
 void setHandBack(void (*handBack)());
 
 [[noreturn]] void exitProgram(uint8_t code);
 
-}  // namespace PosixExit
+}  // namespace Posix

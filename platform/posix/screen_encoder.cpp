@@ -34,14 +34,14 @@ void appendRgb(std::string& out, const char* prefix, int cga) {
 }
 
 void appendForeground(std::string& out, int colour, ColourMode mode) {
-    if (mode == ColourMode::trueColour)
+    if (mode == ColourMode::TrueColour)
         appendRgb(out, "38;2;", colour);
     else
         appendNumber(out, (colour < 8 ? 30 : 90) + ansiColour(colour & 7));
 }
 
 void appendBackground(std::string& out, int colour, ColourMode mode) {
-    if (mode == ColourMode::trueColour)
+    if (mode == ColourMode::TrueColour)
         appendRgb(out, "48;2;", colour);
     else
         appendNumber(out, 40 + ansiColour(colour));

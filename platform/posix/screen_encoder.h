@@ -29,10 +29,10 @@ struct Frame {
     bool cursorVisible = true;
 };
 
-enum class ColourMode { sixteen, trueColour };
+enum class ColourMode { Sixteen, TrueColour };
 
 struct Style {
-    ColourMode colours = ColourMode::sixteen;
+    ColourMode colours = ColourMode::Sixteen;
     Glyphs::Set glyphs = Glyphs::Set::Utf8;
 };
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace TerminalScreenState {
+namespace TerminalScreen {
 
 using ScreenEncoding::Cell;
 using ScreenEncoding::columns;
@@ -27,20 +27,20 @@ bool inside(uint8_t column, uint8_t row) { return column < columns && row < rows
 
 }  // namespace
 
-Frame TerminalScreen::startFrame() {
+Frame Screen::startFrame() {
     Frame frame;
     frame.cursorColumn = 0;
     frame.cursorRow = lineModeRow;
     return frame;
 }
 
-FoundScreen TerminalScreen::foundScreen() const {
+FoundScreen Screen::foundScreen() const {
     const uint8_t column = picture.cursorColumn, row = picture.cursorRow;
     const uint8_t attribute = full && inside(column, row) ? picture.cells[row][column].attribute : lineModeAttribute;
     return FoundScreen{3, column, row, attribute};
 }
 
-void TerminalScreen::rowChanged(int row) {
+void Screen::rowChanged(int row) {
     if (changedFirstRow > changedLastRow) {
         changedFirstRow = changedLastRow = row;
     } else {
@@ -49,13 +49,13 @@ void TerminalScreen::rowChanged(int row) {
     }
 }
 
-void TerminalScreen::allChanged() {
+void Screen::allChanged() {
     changedFirstRow = 0;
     changedLastRow = rows - 1;
     cursorChanged = true;
 }
 
-void TerminalScreen::setMode3() {
+void Screen::setMode3() {
     if (!full) {
         full = true;
         encoder.invalidate();
@@ -65,7 +65,7 @@ void TerminalScreen::setMode3() {
 }
 
 // Line mode knows only the terminal's column, and moves within the line.
-void TerminalScreen::moveInLine(int column) {
+void Screen::moveInLine(int column) {
     if (column == lineColumn)
         return;
     // Past the last column some terminals hold a pending wrap: only CR is
@@ -82,7 +82,7 @@ void TerminalScreen::moveInLine(int column) {
     lineColumn = column;
 }
 
-void TerminalScreen::putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
+void Screen::putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
     if (!inside(column, row))
         return;
     const Cell cell{character, attribute};
@@ -98,7 +98,7 @@ void TerminalScreen::putCell(uint8_t column, uint8_t row, uint8_t character, uin
     ++lineColumn;
 }
 
-void TerminalScreen::putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count,
+void Screen::putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count,
                               uint8_t attribute) {
     if (!full) {
         for (uint8_t i = 0; i < count; ++i)
@@ -123,7 +123,7 @@ void TerminalScreen::putCells(uint8_t column, uint8_t row, const uint8_t* charac
         rowChanged(row);
 }
 
-void TerminalScreen::scrollUp(uint8_t attribute) {
+void Screen::scrollUp(uint8_t attribute) {
     for (int row = 0; row + 1 < rows; ++row)
         for (int column = 0; column < columns; ++column)
             picture.cells[row][column] = picture.cells[row + 1][column];
@@ -134,7 +134,7 @@ void TerminalScreen::scrollUp(uint8_t attribute) {
         lineOutput += '\n';   // the column stays, as the console expects
 }
 
-void TerminalScreen::setCursor(uint8_t column, uint8_t row) {
+void Screen::setCursor(uint8_t column, uint8_t row) {
     if (!inside(column, row))
         return;
     // A hidden cursor's moves show nothing until it is shown again.
@@ -145,7 +145,7 @@ void TerminalScreen::setCursor(uint8_t column, uint8_t row) {
         moveInLine(column);   // column 1 is a CR; others move within the line
 }
 
-void TerminalScreen::setCursorShape(uint16_t shape) {
+void Screen::setCursorShape(uint16_t shape) {
     const bool visible = (shape & 0x2000) == 0;
     cursorChanged = cursorChanged || picture.cursorVisible != visible;
     picture.cursorVisible = visible;
@@ -155,7 +155,7 @@ void TerminalScreen::setCursorShape(uint16_t shape) {
     hiddenInLine = !visible;
 }
 
-void TerminalScreen::setTerminalSize(int newColumns, int newRows) {
+void Screen::setTerminalSize(int newColumns, int newRows) {
     if (newColumns == terminalColumns && newRows == terminalRows)
         return;
     terminalColumns = newColumns;
@@ -166,11 +166,11 @@ void TerminalScreen::setTerminalSize(int newColumns, int newRows) {
     noticeShown = false;
 }
 
-bool TerminalScreen::tooSmall() const {
+bool Screen::tooSmall() const {
     return terminalColumns > 0 && terminalRows > 0 && (terminalColumns < columns || terminalRows < rows);
 }
 
-void TerminalScreen::present(std::string& out) {
+void Screen::present(std::string& out) {
     if (!full) {
         out += lineOutput;
         lineOutput.clear();
@@ -200,7 +200,7 @@ void TerminalScreen::present(std::string& out) {
     noticeShown = true;
 }
 
-void TerminalScreen::leave(std::string& out) {
+void Screen::leave(std::string& out) {
     if (!full) {
         present(out);
         out += "\x1b[0m\x1b[?25h";
@@ -218,4 +218,4 @@ void TerminalScreen::leave(std::string& out) {
     encoder.leave(picture, out);
 }
 
-}  // namespace TerminalScreenState
+}  // namespace TerminalScreen

@@ -14,11 +14,11 @@
 #include "platform/platform.h"
 #include "platform/posix/screen_encoder.h"
 
-namespace TerminalScreenState {
+namespace TerminalScreen {
 
-class TerminalScreen {
+class Screen {
 public:
-    explicit TerminalScreen(ScreenEncoding::Style style) : style(style), encoder(style) {}
+    explicit Screen(ScreenEncoding::Style style) : style(style), encoder(style) {}
 
     // The screen as found. In line mode the console is on the last row in
     // light grey on black, which is where and how its text comes out.
@@ -70,4 +70,4 @@ private:
     static ScreenEncoding::Frame startFrame();
 };
 
-}  // namespace TerminalScreenState
+}  // namespace TerminalScreen

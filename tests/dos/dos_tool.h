@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tool {
+namespace Tool {
 
 // The command tail from the PSP, without its leading blanks, as a C string.
 inline char* commandTail() {
@@ -50,4 +50,4 @@ inline void print(const char* text) {
         asm volatile("int $0x21" : : "a"(uint16_t{0x0200}), "d"(uint16_t(uint8_t(*text))) : "memory");
 }
 
-}  // namespace tool
+}  // namespace Tool

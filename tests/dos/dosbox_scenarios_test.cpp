@@ -26,7 +26,7 @@
 
 namespace {
 
-using scenario::Scenario;
+using Scenarios::Scenario;
 
 constexpr int runSeconds = 30;   // one run takes about a second; this is for a hung one
 
@@ -41,41 +41,41 @@ struct Snapshot {
     uint8_t criticalErrorAnswer = 0, criticalErrorIgnoreOnlyAnswer = 0, controlCReturned = 0;
     uint8_t breakAtCall = 0;   // 1-based among saveCalls; 0: no break in a save
     std::vector<uint8_t> saveCalls;   // INT 21h functions from the save's create on
-    scenario::Screen screen;
+    Scenarios::Screen screen;
 };
 
 bool readSnapshot(const std::string& path, Snapshot& shot, std::string& problem) {
     std::string bytes;
-    if (!scenario::readWholeFile(path, bytes))
+    if (!Scenarios::readWholeFile(path, bytes))
         return false;
-    if (bytes.size() != snapshot::fileSize || bytes.compare(0, 4, "SNAP") != 0) {
+    if (bytes.size() != SnapshotFormat::fileSize || bytes.compare(0, 4, "SNAP") != 0) {
         problem = path + " is not a snapshot (" + std::to_string(bytes.size()) + " bytes)";
         return false;
     }
     auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
     auto word = [&](size_t at) { return static_cast<uint16_t>(byte(at) | byte(at + 1) << 8); };
     shot.present = true;
-    shot.kind = byte(snapshot::kindAt);
-    shot.mode = byte(snapshot::modeAt);
-    shot.columns = byte(snapshot::columnsAt);
-    shot.page = byte(snapshot::pageAt);
-    shot.cursorColumn = static_cast<uint8_t>(byte(snapshot::cursorColumnAt) + 1);
-    shot.cursorRow = static_cast<uint8_t>(byte(snapshot::cursorRowAt) + 1);
-    shot.cursorShape = word(snapshot::cursorShapeAt);
-    shot.breakVector = static_cast<uint32_t>(word(snapshot::breakVectorAt + 2)) << 16 | word(snapshot::breakVectorAt);
-    shot.exitCode = byte(snapshot::exitCodeAt);
-    shot.exitType = byte(snapshot::exitTypeAt);
-    shot.equipment = word(snapshot::equipmentAt);
-    shot.criticalErrorAnswer = byte(snapshot::criticalErrorAnswerAt);
-    shot.criticalErrorIgnoreOnlyAnswer = byte(snapshot::criticalErrorIgnoreOnlyAnswerAt);
-    shot.controlCReturned = byte(snapshot::controlCReturnedAt);
-    shot.breakAtCall = byte(snapshot::breakAtCallAt);
-    for (size_t i = 0; i < snapshot::saveCallsLogged && byte(snapshot::saveCallsAt + i) != 0; ++i)
-        shot.saveCalls.push_back(byte(snapshot::saveCallsAt + i));
+    shot.kind = byte(SnapshotFormat::kindAt);
+    shot.mode = byte(SnapshotFormat::modeAt);
+    shot.columns = byte(SnapshotFormat::columnsAt);
+    shot.page = byte(SnapshotFormat::pageAt);
+    shot.cursorColumn = static_cast<uint8_t>(byte(SnapshotFormat::cursorColumnAt) + 1);
+    shot.cursorRow = static_cast<uint8_t>(byte(SnapshotFormat::cursorRowAt) + 1);
+    shot.cursorShape = word(SnapshotFormat::cursorShapeAt);
+    shot.breakVector = static_cast<uint32_t>(word(SnapshotFormat::breakVectorAt + 2)) << 16 | word(SnapshotFormat::breakVectorAt);
+    shot.exitCode = byte(SnapshotFormat::exitCodeAt);
+    shot.exitType = byte(SnapshotFormat::exitTypeAt);
+    shot.equipment = word(SnapshotFormat::equipmentAt);
+    shot.criticalErrorAnswer = byte(SnapshotFormat::criticalErrorAnswerAt);
+    shot.criticalErrorIgnoreOnlyAnswer = byte(SnapshotFormat::criticalErrorIgnoreOnlyAnswerAt);
+    shot.controlCReturned = byte(SnapshotFormat::controlCReturnedAt);
+    shot.breakAtCall = byte(SnapshotFormat::breakAtCallAt);
+    for (size_t i = 0; i < SnapshotFormat::saveCallsLogged && byte(SnapshotFormat::saveCallsAt + i) != 0; ++i)
+        shot.saveCalls.push_back(byte(SnapshotFormat::saveCallsAt + i));
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) {
-            const size_t at = snapshot::headerSize + (r * 80 + c) * 2;
-            shot.screen.cells[r][c] = scenario::Cell{byte(at), byte(at + 1)};
+            const size_t at = SnapshotFormat::headerSize + (r * 80 + c) * 2;
+            shot.screen.cells[r][c] = Scenarios::Cell{byte(at), byte(at + 1)};
         }
     return true;
 }
@@ -104,16 +104,16 @@ bool writeFile(const std::string& path, const std::string& bytes) {
 
 bool copyFile(const std::string& from, const std::string& to) {
     std::string bytes;
-    return scenario::readWholeFile(from, bytes) && writeFile(to, bytes);
+    return Scenarios::readWholeFile(from, bytes) && writeFile(to, bytes);
 }
 
 std::string keyScript(const Scenario& s) {
     std::string bytes;
-    for (const scenario::Key& key : s.keys) {
+    for (const Scenarios::Key& key : s.keys) {
         uint16_t word;
         switch (key.kind) {
-        case scenario::Key::Break: word = snapshot::ctrlBreakWord; break;
-        case scenario::Key::Extended: word = static_cast<uint16_t>(key.code << 8); break;
+        case Scenarios::Key::Break: word = SnapshotFormat::ctrlBreakWord; break;
+        case Scenarios::Key::Extended: word = static_cast<uint16_t>(key.code << 8); break;
         default: word = key.code; break;
         }
         bytes += static_cast<char>(word & 0xFF);
@@ -242,7 +242,7 @@ DosResult runInDosbox(const Scenario& s, const Machine& machine, const std::stri
     mkdir(c.c_str(), 0755);
     mkdir(d.c_str(), 0755);
     mkdir((directory + "/home").c_str(), 0755);
-    scenario::writeStartFiles(s, c);
+    Scenarios::writeStartFiles(s, c);
     const char* programs[] = {"SETMODE.COM", "SETEQUIP.COM", "FEEDKEYS.COM"};
     for (const char* name : programs)
         if (!copyFile(std::string(DOS_TOOLS_DIR) + "/" + name, d + "/" + name)) {
@@ -259,7 +259,7 @@ DosResult runInDosbox(const Scenario& s, const Machine& machine, const std::stri
         return result;
 
     std::string text;
-    if (!scenario::readWholeFile(d + "/EXIT.TXT", text) || text.empty()) {
+    if (!Scenarios::readWholeFile(d + "/EXIT.TXT", text) || text.empty()) {
         result.failure = "the batch file recorded no ERRORLEVEL";
         return result;
     }
@@ -284,7 +284,7 @@ DosResult runInDosbox(const Scenario& s, const Machine& machine, const std::stri
         return result;
     }
     if (waiting.present) {
-        if (result.errorLevel != snapshot::waitingExitCode) {
+        if (result.errorLevel != SnapshotFormat::waitingExitCode) {
             result.failure = "WAIT.DAT written, but the run did not end by it";
             return result;
         }
@@ -309,7 +309,7 @@ uint8_t expectedMode(const Scenario& s) {
 // Everything the in-memory runner compares, and what only DOS can show:
 // the mode, and the interrupt vector the program must hand back.
 void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {
-    const std::string directory = scenario::makeTemporaryDirectory();
+    const std::string directory = Scenarios::makeTemporaryDirectory();
     const DosResult result = runInDosbox(s, machine, directory);
     ASSERT_EQ(result.failure, "") << "in " << directory;
     // The machine as the scenario starts it.
@@ -317,7 +317,7 @@ void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {
     ASSERT_EQ(int(start.mode), int(s.mode));
     ASSERT_EQ((start.equipment >> 4) & 3, (s.equipment >> 4) & 3);
     if (start.columns == 80 && (s.mode == 3 || s.mode == 7)) {
-        ASSERT_EQ(scenario::describeDifferences(s.found, start.screen), "") << "the screen found at the start";
+        ASSERT_EQ(Scenarios::describeDifferences(s.found, start.screen), "") << "the screen found at the start";
         ASSERT_EQ(int(start.cursorColumn), int(s.startColumn));
         ASSERT_EQ(int(start.cursorRow), int(s.startRow));
     }
@@ -326,13 +326,13 @@ void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {
     EXPECT_EQ(result.exitCode, s.exitCode);
     EXPECT_EQ(int(end.mode), int(expectedMode(s)));
     ASSERT_EQ(int(end.columns), 80) << "mode " << int(end.mode);
-    EXPECT_EQ(scenario::describeDifferences(s.screen, end.screen), "");
+    EXPECT_EQ(Scenarios::describeDifferences(s.screen, end.screen), "");
     EXPECT_EQ(int(end.cursorColumn), int(s.cursorColumn));
     EXPECT_EQ(int(end.cursorRow), int(s.cursorRow));
     // The program sets only these two shapes.
     EXPECT_EQ(end.cursorShape, s.cursorVisible ? 0x0607 : 0x3030) << std::hex << "shape " << end.cursorShape;
-    EXPECT_EQ(scenario::checkSavedFile(s, directory + "/c"), "");
-    EXPECT_EQ(scenario::strayFiles(directory + "/c"), "");
+    EXPECT_EQ(Scenarios::checkSavedFile(s, directory + "/c"), "");
+    EXPECT_EQ(Scenarios::strayFiles(directory + "/c"), "");
     if (result.exitCode < 0) {
         // Still running: Ctrl-Break, Ctrl-C and critical errors are the
         // program's own. A device failure is a plain failure (Fail), or
@@ -347,7 +347,7 @@ void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {
             << std::hex << "INT 1Bh not handed back: " << end.breakVector << " after, " << start.breakVector << " before";
     }
     if (!::testing::Test::HasFailure())
-        scenario::removeDirectory(directory);
+        Scenarios::removeDirectory(directory);
     else
         std::printf("The run is kept in %s\n", directory.c_str());
 }
@@ -361,7 +361,7 @@ std::string testName(const std::string& name) {
 }
 
 const std::vector<Scenario>& table() {
-    static const std::vector<Scenario> scenarios = scenario::loadScenarios(PELCFG_SCENARIOS);
+    static const std::vector<Scenario> scenarios = Scenarios::loadScenarios(PELCFG_SCENARIOS);
     return scenarios;
 }
 
@@ -415,8 +415,8 @@ TEST(DosboxReadOnlyDrive, SaveFailsWithTheMessage) {
     ASSERT_FALSE(::testing::Test::HasFailure());
     Scenario s = failed;
     s.name = "save-on-read-only-drive";
-    s.file = scenario::FileKind::None;
-    s.saved = scenario::Saved::None;
+    s.file = Scenarios::FileKind::None;
+    s.saved = Scenarios::Saved::None;
     expectRunAsTheScenarioSays(s, Machine{true});
 }
 
@@ -425,11 +425,11 @@ TEST(DosboxReadOnlyDrive, SaveOverAnExistingFileFailsAndKeepsIt) {
     ASSERT_FALSE(::testing::Test::HasFailure());
     Scenario s = failed;
     const uint8_t values[5] = {2, 14, 4, 15, 12};
-    s.file = scenario::FileKind::Bytes;
-    s.fileBytes = scenario::schemeFileBytes(values);
-    s.saved = scenario::Saved::Unchanged;
+    s.file = Scenarios::FileKind::Bytes;
+    s.fileBytes = Scenarios::schemeFileBytes(values);
+    s.saved = Scenarios::Saved::Unchanged;
     // L brings the defaults back, so the screen is the one of a default save.
-    s.keys.insert(s.keys.begin(), scenario::Key{scenario::Key::Character, 'L'});
+    s.keys.insert(s.keys.begin(), Scenarios::Key{Scenarios::Key::Character, 'L'});
     expectRunAsTheScenarioSays(s, Machine{true});
 }
 
@@ -473,20 +473,20 @@ TEST_P(DosboxBreakDuringSave, LeavesPelCfgWholeAndHandsBackInt1Bh) {
     const SaveMoment& moment = GetParam();
     Scenario s = fromTable("lower-case-save");   // c S: from the defaults to 1 7 1 7 15
     ASSERT_FALSE(::testing::Test::HasFailure());
-    ASSERT_EQ(s.saved, scenario::Saved::Bytes);
+    ASSERT_EQ(s.saved, Scenarios::Saved::Bytes);
     const std::string newFile = s.savedBytes;
     // The defaults, with a line after the eleventh that the reader ignores
     // and the writer never writes: no mix of the two files can pass as
     // either.
     const uint8_t defaults[5] = {0, 7, 1, 7, 15};
-    const std::string oldFile = scenario::schemeFileBytes(defaults) + "Kept from the last save.\r\n";
-    s.file = scenario::FileKind::Bytes;
+    const std::string oldFile = Scenarios::schemeFileBytes(defaults) + "Kept from the last save.\r\n";
+    s.file = Scenarios::FileKind::Bytes;
     s.fileBytes = oldFile;
 
     Machine machine;
     machine.breakAtFunction = moment.function;
     machine.breakAfterDos = moment.afterDos;
-    const std::string directory = scenario::makeTemporaryDirectory();
+    const std::string directory = Scenarios::makeTemporaryDirectory();
     const DosResult result = runInDosbox(s, machine, directory);
     ASSERT_EQ(result.failure, "") << "in " << directory;
     const Snapshot& end = result.finished;
@@ -496,9 +496,9 @@ TEST_P(DosboxBreakDuringSave, LeavesPelCfgWholeAndHandsBackInt1Bh) {
     EXPECT_EQ(int(end.saveCalls[end.breakAtCall - 1]), int(moment.function));
 
     std::string saved, temporary;
-    const bool hasSaved = scenario::readWholeFile(directory + "/c/PEL.CFG", saved);
-    const bool hasTemporary = scenario::readWholeFile(directory + "/c/PEL.$$$", temporary);
-    const std::string others = scenario::strayFiles(directory + "/c");
+    const bool hasSaved = Scenarios::readWholeFile(directory + "/c/PEL.CFG", saved);
+    const bool hasTemporary = Scenarios::readWholeFile(directory + "/c/PEL.$$$", temporary);
+    const std::string others = Scenarios::strayFiles(directory + "/c");
     auto describe = [&](bool present, const std::string& bytes) -> std::string {
         if (!present)
             return "absent";
@@ -513,7 +513,7 @@ TEST_P(DosboxBreakDuringSave, LeavesPelCfgWholeAndHandsBackInt1Bh) {
     if (result.exitCode == 0) {
         EXPECT_EQ(describe(hasSaved, saved), "the new file");
         EXPECT_EQ(others, "");
-        EXPECT_EQ(scenario::describeDifferences(s.screen, end.screen), "");
+        EXPECT_EQ(Scenarios::describeDifferences(s.screen, end.screen), "");
         EXPECT_EQ(int(end.cursorColumn), int(s.cursorColumn));
         EXPECT_EQ(int(end.cursorRow), int(s.cursorRow));
     } else if (hasSaved) {
@@ -532,7 +532,7 @@ TEST_P(DosboxBreakDuringSave, LeavesPelCfgWholeAndHandsBackInt1Bh) {
                 moment.name, result.exitCode, describe(hasSaved, saved).c_str(),
                 describe(hasTemporary, temporary).c_str(), hexList(end.saveCalls).c_str(), end.breakAtCall);
     if (!::testing::Test::HasFailure())
-        scenario::removeDirectory(directory);
+        Scenarios::removeDirectory(directory);
     else
         std::printf("The run is kept in %s\n", directory.c_str());
 }
@@ -542,7 +542,7 @@ INSTANTIATE_TEST_SUITE_P(EachCall, DosboxBreakDuringSave, ::testing::ValuesIn(sa
 
 // The toolchain by itself: DOS text output and an exit code.
 TEST(DosToolchain, ProgramPrintsAndEndsWithItsCode) {
-    const std::string directory = scenario::makeTemporaryDirectory();
+    const std::string directory = Scenarios::makeTemporaryDirectory();
     mkdir((directory + "/d").c_str(), 0755);
     mkdir((directory + "/home").c_str(), 0755);
     ASSERT_TRUE(copyFile(std::string(DOS_TOOLS_DIR) + "/HELLO.COM", directory + "/d/HELLO.COM"));
@@ -553,12 +553,12 @@ TEST(DosToolchain, ProgramPrintsAndEndsWithItsCode) {
     std::string failure;
     ASSERT_TRUE(runDosbox(directory, failure)) << failure;
     std::string out, code;
-    EXPECT_TRUE(scenario::readWholeFile(directory + "/d/OUT.TXT", out));
+    EXPECT_TRUE(Scenarios::readWholeFile(directory + "/d/OUT.TXT", out));
     EXPECT_EQ(out, "Hello from DOS\r\n");
-    EXPECT_TRUE(scenario::readWholeFile(directory + "/d/EXIT.TXT", code));
+    EXPECT_TRUE(Scenarios::readWholeFile(directory + "/d/EXIT.TXT", code));
     EXPECT_EQ(code, "42\r\n");
     if (!::testing::Test::HasFailure())
-        scenario::removeDirectory(directory);
+        Scenarios::removeDirectory(directory);
 }
 
 }  // namespace

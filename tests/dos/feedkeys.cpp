@@ -27,14 +27,14 @@
 extern "C" {
 // The asm side, feedkeys_hook.S.
 void keyboardHook();
-dos::FarPointer originalKeyboard;
+Dos::FarPointer originalKeyboard;
 uint8_t requestedFunction;
 uint8_t hookStack[2048];
 uint32_t execStackPointer;
 void beforeKeyRequest();
 
 void dosHook();
-dos::FarPointer originalDos;
+Dos::FarPointer originalDos;
 uint16_t requestAx, requestBx;
 uint8_t raiseAfterDos;
 uint8_t dosHookStack[1024];
@@ -44,11 +44,11 @@ void afterDosRequest();
 
 namespace {
 
-uint16_t keys[snapshot::maximumKeys];
+uint16_t keys[SnapshotFormat::maximumKeys];
 uint16_t keyCount;
 uint16_t nextKey;
 bool endedWhileWaiting;
-uint8_t buffer[snapshot::fileSize];
+uint8_t buffer[SnapshotFormat::fileSize];
 
 // The break in the middle of a save, when one is asked for.
 struct SaveBreak {
@@ -56,7 +56,7 @@ struct SaveBreak {
     bool afterDos;
 } saveBreak;
 bool saveBegun;
-uint8_t saveCalls[snapshot::saveCallsLogged];
+uint8_t saveCalls[SnapshotFormat::saveCallsLogged];
 uint8_t saveCallCount;
 uint8_t breakAtCall;   // 1-based among the save's calls; 0: not yet
 char dataDirectory[64];
@@ -75,25 +75,25 @@ const char* dataFile(const char* name) {
 // Bytes read, or -1 when the file cannot be opened.
 int32_t readFile(const char* name, void* data, uint16_t size) {
     uint16_t ax = 0x3D00;
-    if (dos::call(ax, 0, 0, dos::offsetOf(dataFile(name))))
+    if (Dos::call(ax, 0, 0, Dos::offsetOf(dataFile(name))))
         return -1;
     const uint16_t handle = ax;
     ax = 0x3F00;
-    const bool failed = dos::call(ax, handle, size, dos::offsetOf(data));
+    const bool failed = Dos::call(ax, handle, size, Dos::offsetOf(data));
     uint16_t close = 0x3E00;
-    dos::call(close, handle);
+    Dos::call(close, handle);
     return failed ? -1 : ax;
 }
 
 bool writeFile(const char* name, const void* data, uint16_t size) {
     uint16_t ax = 0x3C00;
-    if (dos::call(ax, 0, 0, dos::offsetOf(dataFile(name))))
+    if (Dos::call(ax, 0, 0, Dos::offsetOf(dataFile(name))))
         return false;
     const uint16_t handle = ax;
     ax = 0x4000;
-    const bool written = !dos::call(ax, handle, size, dos::offsetOf(data)) && ax == size;
+    const bool written = !Dos::call(ax, handle, size, Dos::offsetOf(data)) && ax == size;
     uint16_t close = 0x3E00;
-    return !dos::call(close, handle) && written;
+    return !Dos::call(close, handle) && written;
 }
 
 struct Layout {
@@ -103,14 +103,14 @@ struct Layout {
 };
 
 Layout layout() {
-    dos::Registers r{0x0F00, 0, 0, 0};
-    dos::video(r);
+    Dos::Registers r{0x0F00, 0, 0, 0};
+    Dos::video(r);
     Layout l;
     l.mode = static_cast<uint8_t>(r.ax & 0x7F);
     l.columns = static_cast<uint8_t>(r.ax >> 8);
     l.page = static_cast<uint8_t>(r.bx >> 8);
     l.segment = l.mode == 7 ? 0xB000 : 0xB800;
-    l.start = dos::peekWord(dos::biosDataSegment, 0x4E);
+    l.start = Dos::peekWord(Dos::biosDataSegment, 0x4E);
     return l;
 }
 
@@ -138,46 +138,46 @@ void askHandlers() {
     answers.controlCReturned = 1;
 }
 
-void takeSnapshot(const char* name, snapshot::Kind kind, uint16_t exitStatus) {
+void takeSnapshot(const char* name, SnapshotFormat::Kind kind, uint16_t exitStatus) {
     const Layout l = layout();
-    for (uint8_t i = 0; i < snapshot::headerSize; ++i)
+    for (uint8_t i = 0; i < SnapshotFormat::headerSize; ++i)
         buffer[i] = 0;
     buffer[0] = 'S';
     buffer[1] = 'N';
     buffer[2] = 'A';
     buffer[3] = 'P';
-    buffer[snapshot::kindAt] = kind;
-    buffer[snapshot::modeAt] = l.mode;
-    buffer[snapshot::columnsAt] = l.columns;
-    buffer[snapshot::pageAt] = l.page;
-    dos::Registers r{0x0300, static_cast<uint16_t>(l.page << 8), 0, 0};
-    dos::video(r);
-    buffer[snapshot::cursorColumnAt] = static_cast<uint8_t>(r.dx);
-    buffer[snapshot::cursorRowAt] = static_cast<uint8_t>(r.dx >> 8);
-    putWord(buffer + snapshot::cursorShapeAt, r.cx);
-    const dos::FarPointer breakVector = dos::vector(0x1B);
-    putWord(buffer + snapshot::breakVectorAt, breakVector.offset);
-    putWord(buffer + snapshot::breakVectorAt + 2, breakVector.segment);
-    putWord(buffer + snapshot::exitCodeAt, exitStatus);   // code, then type
+    buffer[SnapshotFormat::kindAt] = kind;
+    buffer[SnapshotFormat::modeAt] = l.mode;
+    buffer[SnapshotFormat::columnsAt] = l.columns;
+    buffer[SnapshotFormat::pageAt] = l.page;
+    Dos::Registers r{0x0300, static_cast<uint16_t>(l.page << 8), 0, 0};
+    Dos::video(r);
+    buffer[SnapshotFormat::cursorColumnAt] = static_cast<uint8_t>(r.dx);
+    buffer[SnapshotFormat::cursorRowAt] = static_cast<uint8_t>(r.dx >> 8);
+    putWord(buffer + SnapshotFormat::cursorShapeAt, r.cx);
+    const Dos::FarPointer breakVector = Dos::vector(0x1B);
+    putWord(buffer + SnapshotFormat::breakVectorAt, breakVector.offset);
+    putWord(buffer + SnapshotFormat::breakVectorAt + 2, breakVector.segment);
+    putWord(buffer + SnapshotFormat::exitCodeAt, exitStatus);   // code, then type
     uint16_t equipment;
     asm volatile("int $0x11" : "=a"(equipment));
-    putWord(buffer + snapshot::equipmentAt, equipment);
-    buffer[snapshot::breakAtCallAt] = breakAtCall;
+    putWord(buffer + SnapshotFormat::equipmentAt, equipment);
+    buffer[SnapshotFormat::breakAtCallAt] = breakAtCall;
     for (uint8_t i = 0; i < saveCallCount; ++i)
-        buffer[snapshot::saveCallsAt + i] = saveCalls[i];
-    if (kind == snapshot::Waiting) {
-        buffer[snapshot::criticalErrorAnswerAt] = answers.criticalError;
-        buffer[snapshot::criticalErrorIgnoreOnlyAnswerAt] = answers.criticalErrorIgnoreOnly;
-        buffer[snapshot::controlCReturnedAt] = answers.controlCReturned;
+        buffer[SnapshotFormat::saveCallsAt + i] = saveCalls[i];
+    if (kind == SnapshotFormat::Waiting) {
+        buffer[SnapshotFormat::criticalErrorAnswerAt] = answers.criticalError;
+        buffer[SnapshotFormat::criticalErrorIgnoreOnlyAnswerAt] = answers.criticalErrorIgnoreOnly;
+        buffer[SnapshotFormat::controlCReturnedAt] = answers.controlCReturned;
     }
-    for (uint16_t i = 0; i < snapshot::cellBytes; ++i)
-        buffer[snapshot::headerSize + i] = dos::peekByte(l.segment, static_cast<uint16_t>(l.start + i));
-    if (!writeFile(name, buffer, snapshot::fileSize))
-        tool::print("FEEDKEYS: cannot write a snapshot\r\n");
+    for (uint16_t i = 0; i < SnapshotFormat::cellBytes; ++i)
+        buffer[SnapshotFormat::headerSize + i] = Dos::peekByte(l.segment, static_cast<uint16_t>(l.start + i));
+    if (!writeFile(name, buffer, SnapshotFormat::fileSize))
+        Tool::print("FEEDKEYS: cannot write a snapshot\r\n");
 }
 
 void putUpFoundScreen() {
-    if (readFile("FOUND.DAT", buffer, sizeof buffer) != snapshot::foundFileSize)
+    if (readFile("FOUND.DAT", buffer, sizeof buffer) != SnapshotFormat::foundFileSize)
         return;
     const Layout l = layout();
     if (!l.text())
@@ -186,17 +186,17 @@ void putUpFoundScreen() {
     for (uint8_t row = 0; row < 25; ++row)
         for (uint8_t column = 0; column < columns; ++column) {
             const uint8_t* cell = buffer + (row * 80 + column) * 2;
-            dos::pokeWord(l.segment, static_cast<uint16_t>(l.start + (row * l.columns + column) * 2),
+            Dos::pokeWord(l.segment, static_cast<uint16_t>(l.start + (row * l.columns + column) * 2),
                           static_cast<uint16_t>(cell[1] << 8 | cell[0]));
         }
-    const uint8_t* cursor = buffer + snapshot::cellBytes;
-    dos::Registers r{0x0200, static_cast<uint16_t>(l.page << 8), 0, static_cast<uint16_t>(cursor[1] << 8 | cursor[0])};
-    dos::video(r);
+    const uint8_t* cursor = buffer + SnapshotFormat::cellBytes;
+    Dos::Registers r{0x0200, static_cast<uint16_t>(l.page << 8), 0, static_cast<uint16_t>(cursor[1] << 8 | cursor[0])};
+    Dos::video(r);
 }
 
 // The BIOS keyboard buffer in its data area: head and tail offsets at
 // 1Ah and 1Ch, the buffer's bounds at 80h and 82h.
-uint16_t biosWord(uint16_t offset) { return dos::peekWord(dos::biosDataSegment, offset); }
+uint16_t biosWord(uint16_t offset) { return Dos::peekWord(Dos::biosDataSegment, offset); }
 
 bool keyBufferEmpty() { return biosWord(0x1A) == biosWord(0x1C); }
 
@@ -207,15 +207,15 @@ void storeKey(uint16_t word) {
         next = biosWord(0x80);
     if (next == biosWord(0x1A))
         return;   // full; only ever filled when empty
-    dos::pokeWord(dos::biosDataSegment, tail, word);
-    dos::pokeWord(dos::biosDataSegment, 0x1C, next);
+    Dos::pokeWord(Dos::biosDataSegment, tail, word);
+    Dos::pokeWord(Dos::biosDataSegment, 0x1C, next);
 }
 
 // What the BIOS's keyboard interrupt does on Ctrl-Break.
 void raiseBreak() {
-    dos::pokeWord(dos::biosDataSegment, 0x1A, biosWord(0x1C));
+    Dos::pokeWord(Dos::biosDataSegment, 0x1A, biosWord(0x1C));
     storeKey(0x0000);
-    dos::pokeByte(dos::biosDataSegment, 0x71, static_cast<uint8_t>(dos::peekByte(dos::biosDataSegment, 0x71) | 0x80));
+    Dos::pokeByte(Dos::biosDataSegment, 0x71, static_cast<uint8_t>(Dos::peekByte(Dos::biosDataSegment, 0x71) | 0x80));
     asm volatile("int $0x1B" : : : "memory");
 }
 
@@ -243,15 +243,15 @@ extern "C" void beforeKeyRequest() {
         if (keyBufferEmpty()) {
             if (nextKey < keyCount) {
                 const uint16_t word = keys[nextKey++];
-                if (word == snapshot::ctrlBreakWord)
+                if (word == SnapshotFormat::ctrlBreakWord)
                     raiseBreak();
                 else
                     storeKey(word);
             } else if (waits) {
                 askHandlers();
-                takeSnapshot("WAIT.DAT", snapshot::Waiting, 0);
+                takeSnapshot("WAIT.DAT", SnapshotFormat::Waiting, 0);
                 endedWhileWaiting = true;
-                dos::terminate(snapshot::waitingExitCode);   // ends the program under test
+                Dos::terminate(SnapshotFormat::waitingExitCode);   // ends the program under test
             } else {
                 return;
             }
@@ -272,7 +272,7 @@ extern "C" void beforeDosRequest() {
         saveBegun = true;
     if (!saveBegun)
         return;
-    if (saveCallCount < snapshot::saveCallsLogged)
+    if (saveCallCount < SnapshotFormat::saveCallsLogged)
         saveCalls[saveCallCount++] = function;
     if (breakAtCall || function != saveBreak.function || (function == 0x40 && requestBx <= 4))
         return;
@@ -338,7 +338,7 @@ uint16_t codeSegment() {
 // CS:IP changed, so the stack comes back from memory.
 bool execute(const char* program, const ExecBlock& block) {
     uint16_t ax = 0x4B00;
-    uint32_t bx = dos::offsetOf(&block), dx = dos::offsetOf(program);
+    uint32_t bx = Dos::offsetOf(&block), dx = Dos::offsetOf(program);
     bool failed;
     asm volatile(
         "pushl %%ebp\n\t"
@@ -362,18 +362,18 @@ bool execute(const char* program, const ExecBlock& block) {
 }  // namespace
 
 extern "C" uint8_t comMain() {
-    char* tail = tool::commandTail();
-    const char* directory = tool::nextWord(tail);
+    char* tail = Tool::commandTail();
+    const char* directory = Tool::nextWord(tail);
     if (*directory == '/') {
         if (!readSaveBreak(directory, saveBreak)) {
-            tool::print("FEEDKEYS: the break option is /BEFORE:ff or /AFTER:ff\r\n");
+            Tool::print("FEEDKEYS: the break option is /BEFORE:ff or /AFTER:ff\r\n");
             return 2;
         }
-        directory = tool::nextWord(tail);
+        directory = Tool::nextWord(tail);
     }
-    const char* program = tool::nextWord(tail);
+    const char* program = Tool::nextWord(tail);
     if (!*directory || !*program) {
-        tool::print("usage: FEEDKEYS [/BEFORE:ff | /AFTER:ff] directory program\r\n");
+        Tool::print("usage: FEEDKEYS [/BEFORE:ff | /AFTER:ff] directory program\r\n");
         return 2;
     }
     uint8_t n = 0;
@@ -383,37 +383,37 @@ extern "C" uint8_t comMain() {
     }
     const int32_t keyBytes = readFile("KEYS.DAT", keys, sizeof keys);
     if (keyBytes >= static_cast<int32_t>(sizeof keys) || (keyBytes > 0 && keyBytes % 2)) {
-        tool::print("FEEDKEYS: bad KEYS.DAT\r\n");
+        Tool::print("FEEDKEYS: bad KEYS.DAT\r\n");
         return 2;
     }
     keyCount = keyBytes > 0 ? static_cast<uint16_t>(keyBytes / 2) : 0;
 
     putUpFoundScreen();
-    takeSnapshot("START.DAT", snapshot::Started, 0);
-    const dos::FarPointer breakVectorAtStart = dos::vector(0x1B);
+    takeSnapshot("START.DAT", SnapshotFormat::Started, 0);
+    const Dos::FarPointer breakVectorAtStart = Dos::vector(0x1B);
 
     const uint16_t cs = codeSegment();
-    const ExecBlock block = {0, dos::offsetOf(emptyTail), cs, 0x5C, cs, 0x6C, cs};
-    originalKeyboard = dos::vector(0x16);
-    dos::setVector(0x16, {dos::offsetOf(reinterpret_cast<const void*>(keyboardHook)), cs});
+    const ExecBlock block = {0, Dos::offsetOf(emptyTail), cs, 0x5C, cs, 0x6C, cs};
+    originalKeyboard = Dos::vector(0x16);
+    Dos::setVector(0x16, {Dos::offsetOf(reinterpret_cast<const void*>(keyboardHook)), cs});
     if (saveBreak.function) {
-        originalDos = dos::vector(0x21);
-        dos::setVector(0x21, {dos::offsetOf(reinterpret_cast<const void*>(dosHook)), cs});
+        originalDos = Dos::vector(0x21);
+        Dos::setVector(0x21, {Dos::offsetOf(reinterpret_cast<const void*>(dosHook)), cs});
     }
     const bool started = execute(program, block);
     if (saveBreak.function)
-        dos::setVector(0x21, originalDos);
-    dos::setVector(0x16, originalKeyboard);
+        Dos::setVector(0x21, originalDos);
+    Dos::setVector(0x16, originalKeyboard);
     if (!started) {
-        tool::print("FEEDKEYS: cannot start the program\r\n");
+        Tool::print("FEEDKEYS: cannot start the program\r\n");
         return 3;
     }
     uint16_t status = 0x4D00;
-    dos::call(status);
-    takeSnapshot("END.DAT", snapshot::Ended, status);
+    Dos::call(status);
+    takeSnapshot("END.DAT", SnapshotFormat::Ended, status);
     // A program ended while waiting could not hand back its Ctrl-Break
     // handler, which is gone with its memory.
     if (endedWhileWaiting)
-        dos::setVector(0x1B, breakVectorAtStart);
+        Dos::setVector(0x1B, breakVectorAtStart);
     return static_cast<uint8_t>(status);
 }

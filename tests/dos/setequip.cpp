@@ -4,12 +4,12 @@
 #include "tests/dos/dos_tool.h"
 
 extern "C" uint8_t comMain() {
-    const int32_t bits = tool::number(tool::commandTail());
+    const int32_t bits = Tool::number(Tool::commandTail());
     if (bits < 0 || bits > 3) {
-        tool::print("usage: SETEQUIP 0-3\r\n");
+        Tool::print("usage: SETEQUIP 0-3\r\n");
         return 2;
     }
-    const uint16_t word = dos::peekWord(dos::biosDataSegment, 0x10);
-    dos::pokeWord(dos::biosDataSegment, 0x10, static_cast<uint16_t>((word & ~0x30) | bits << 4));
+    const uint16_t word = Dos::peekWord(Dos::biosDataSegment, 0x10);
+    Dos::pokeWord(Dos::biosDataSegment, 0x10, static_cast<uint16_t>((word & ~0x30) | bits << 4));
     return 0;
 }

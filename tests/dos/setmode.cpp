@@ -3,12 +3,12 @@
 #include "tests/dos/dos_tool.h"
 
 extern "C" uint8_t comMain() {
-    const int32_t mode = tool::number(tool::commandTail());
+    const int32_t mode = Tool::number(Tool::commandTail());
     if (mode < 0 || mode > 0x7F) {
-        tool::print("usage: SETMODE 0-127\r\n");
+        Tool::print("usage: SETMODE 0-127\r\n");
         return 2;
     }
-    dos::Registers r{static_cast<uint16_t>(mode), 0, 0, 0};
-    dos::video(r);
+    Dos::Registers r{static_cast<uint16_t>(mode), 0, 0, 0};
+    Dos::video(r);
     return 0;
 }

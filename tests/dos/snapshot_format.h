@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace snapshot {
+namespace SnapshotFormat {
 
 // START.DAT, WAIT.DAT, END.DAT: a header, then the 80x25 cells of the
 // visible page (character, attribute), row by row.
@@ -55,4 +55,4 @@ constexpr uint16_t foundFileSize = cellBytes + 2;
 constexpr uint16_t ctrlBreakWord = 0x0000;
 constexpr uint16_t maximumKeys = 12000;
 
-}  // namespace snapshot
+}  // namespace SnapshotFormat

@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <vector>
 
-#include "tests/e2e/vterm_screen.h"
+#include "tests/support/vterm_screen.h"
 
 struct PtyOptions {
     std::string program;          // path of pelcfg

@@ -19,11 +19,11 @@
 
 namespace {
 
-using scenario::Scenario;
+using Scenarios::Scenario;
 
 // How a terminal sends each extended key of the table (xterm's defaults).
-std::string keyBytes(const scenario::Key& key) {
-    if (key.kind == scenario::Key::Character)
+std::string keyBytes(const Scenarios::Key& key) {
+    if (key.kind == Scenarios::Key::Character)
         return std::string(1, static_cast<char>(key.code));
     switch (key.code) {
     case 72: return "\x1b[A";
@@ -70,15 +70,15 @@ std::string shownAtStart(const Scenario& s) {
 }
 
 // libvterm's cells as PC cells; any cell with no PC equivalent fails.
-scenario::Screen screenOf(const PtyRun& run, bool lineMode) {
-    scenario::Screen screen;
+Scenarios::Screen screenOf(const PtyRun& run, bool lineMode) {
+    Scenarios::Screen screen;
     int problems = 0;
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column) {
             const VtermScreen::Cell cell = run.screen().cell(row, column, lineMode);
             if (!cell.problem.empty() && ++problems <= 5)
                 ADD_FAILURE() << "cell " << column + 1 << "," << row + 1 << ":" << cell.problem;
-            screen.cells[row][column] = scenario::Cell{cell.character, cell.attribute};
+            screen.cells[row][column] = Scenarios::Cell{cell.character, cell.attribute};
         }
     return screen;
 }
@@ -93,8 +93,8 @@ void expectModesRestored(const PtyRun& run) {
 }
 
 struct Directory {
-    std::string path = scenario::makeTemporaryDirectory();
-    ~Directory() { scenario::removeDirectory(path); }
+    std::string path = Scenarios::makeTemporaryDirectory();
+    ~Directory() { Scenarios::removeDirectory(path); }
 };
 
 PtyOptions optionsIn(const Directory& directory) {
@@ -117,7 +117,7 @@ void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.label; }
 void runScenario(const TerminalCase& c) {
     const Scenario& s = c.scenario;
     Directory directory, elsewhere;
-    scenario::writeStartFiles(s, directory.path);
+    Scenarios::writeStartFiles(s, directory.path);
     const bool monochrome = (s.equipment & 0x30) == 0x30;
     PtyOptions options = optionsIn(directory);
     options.term = monochrome ? "vt100" : "xterm-256color";
@@ -128,18 +128,18 @@ void runScenario(const TerminalCase& c) {
     PtyRun run(options);
 
     ASSERT_TRUE(run.settle()) << "no key wait at the start\n" << run.dump();
-    for (const scenario::Key& key : s.keys) {
+    for (const Scenarios::Key& key : s.keys) {
         if (run.exited())
             break;   // the keys after the end are never typed
-        if (key.kind == scenario::Key::Break) {
+        if (key.kind == Scenarios::Key::Break) {
             run.signal(SIGINT);
             ASSERT_TRUE(run.waitForExit()) << "Ctrl-Break did not end the run\n" << run.dump();
             break;
         }
         run.type(keyBytes(key));
-        if (key.kind == scenario::Key::Character && key.code == 27)
+        if (key.kind == Scenarios::Key::Character && key.code == 27)
             std::this_thread::sleep_for(std::chrono::milliseconds(60));   // ESC alone, then a pause
-        ASSERT_TRUE(run.settle()) << "after " << scenario::keyName(key) << "\n" << run.dump();
+        ASSERT_TRUE(run.settle()) << "after " << Scenarios::keyName(key) << "\n" << run.dump();
     }
 
     if (s.exitCode < 0) {
@@ -149,8 +149,8 @@ void runScenario(const TerminalCase& c) {
         EXPECT_EQ(run.exitCode(), s.exitCode);
     }
 
-    const scenario::Screen shown = screenOf(run, monochrome);
-    EXPECT_EQ(scenario::describeDifferences(s.screen, shown), "") << run.dump();
+    const Scenarios::Screen shown = screenOf(run, monochrome);
+    EXPECT_EQ(Scenarios::describeDifferences(s.screen, shown), "") << run.dump();
     if (run.exited()) {
         // Handed back: the cursor shows, where the program left it.
         EXPECT_TRUE(run.screen().cursorVisible()) << "cursor left hidden";
@@ -163,7 +163,7 @@ void runScenario(const TerminalCase& c) {
             EXPECT_EQ(run.screen().cursorRow() + 1, s.cursorRow);
         }
     }
-    EXPECT_EQ(scenario::checkSavedFile(s, directory.path), "");
+    EXPECT_EQ(Scenarios::checkSavedFile(s, directory.path), "");
 
     if (!run.exited()) {
         // SIGTERM ends a waiting run as Ctrl-Break does.
@@ -174,13 +174,13 @@ void runScenario(const TerminalCase& c) {
     }
     expectModesRestored(run);
     std::string redirected;
-    ASSERT_TRUE(scenario::readWholeFile(elsewhere.path + "/stdout", redirected));
+    ASSERT_TRUE(Scenarios::readWholeFile(elsewhere.path + "/stdout", redirected));
     EXPECT_EQ(redirected, "") << "the program wrote to standard output";
 }
 
 std::vector<TerminalCase> terminalCases() {
     std::vector<TerminalCase> cases;
-    const std::vector<Scenario> all = scenario::loadScenarios(PELCFG_SCENARIOS);
+    const std::vector<Scenario> all = Scenarios::loadScenarios(PELCFG_SCENARIOS);
     for (const Scenario& s : all) {
         if (s.runsOn("terminal"))
             cases.push_back({s, "", s.name});
@@ -260,7 +260,7 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeAndTheScreenComesBackWhenItGro
     Directory directory;
     PtyRun run(optionsIn(directory));
     ASSERT_TRUE(run.settle());
-    const scenario::Screen before = screenOf(run, false);
+    const Scenarios::Screen before = screenOf(run, false);
     run.resize(20, 60);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(run.settle());
@@ -273,11 +273,11 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeAndTheScreenComesBackWhenItGro
     run.resize(25, 80);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(run.settle());
-    scenario::Screen expected = before;
+    Scenarios::Screen expected = before;
     for (int row = 5; row < 17; ++row)
         for (int column = 28; column < 73; ++column)
             expected.cells[row][column].attribute = static_cast<uint8_t>(expected.cells[row][column].attribute | 0x10);
-    EXPECT_EQ(scenario::describeDifferences(expected, screenOf(run, false)), "") << run.dump();
+    EXPECT_EQ(Scenarios::describeDifferences(expected, screenOf(run, false)), "") << run.dump();
 }
 
 TEST(TerminalEndToEnd, WithoutUtf8TheBoxIsDrawnInAscii) {
@@ -318,16 +318,16 @@ TEST(TerminalEndToEnd, ClosingTheTerminalEndsTheRunAtOnce) {
 // either the old file or the whole new one, never anything in between.
 TEST(TerminalEndToEnd, SignalsDuringASaveLeaveTheOldFileOrTheNewOne) {
     const uint8_t oldValues[5] = {2, 14, 4, 15, 12}, newValues[5] = {3, 14, 4, 15, 12};
-    const std::string oldFile = scenario::schemeFileBytes(oldValues);
-    const std::string newFile = scenario::schemeFileBytes(newValues);
+    const std::string oldFile = Scenarios::schemeFileBytes(oldValues);
+    const std::string newFile = Scenarios::schemeFileBytes(newValues);
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     int saved = 0, broken = 0;
     for (int round = 0; round < 30; ++round) {
         Directory directory;
-        scenario::Scenario start;
-        start.file = scenario::FileKind::Bytes;
+        Scenarios::Scenario start;
+        start.file = Scenarios::FileKind::Bytes;
         start.fileBytes = oldFile;
-        scenario::writeStartFiles(start, directory.path);
+        Scenarios::writeStartFiles(start, directory.path);
         PtyRun run(optionsIn(directory));
         ASSERT_TRUE(run.settle());
         run.type("c");
@@ -345,7 +345,7 @@ TEST(TerminalEndToEnd, SignalsDuringASaveLeaveTheOldFileOrTheNewOne) {
         sender.join();
         ASSERT_TRUE(run.waitForExit()) << "round " << round;
         std::string bytes;
-        ASSERT_TRUE(scenario::readWholeFile(directory.path + "/PEL.CFG", bytes)) << "round " << round;
+        ASSERT_TRUE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", bytes)) << "round " << round;
         EXPECT_TRUE(bytes == oldFile || bytes == newFile) << "round " << round << ": a damaged PEL.CFG";
         EXPECT_TRUE(run.exitCode() == 0 || run.exitCode() == 255) << "round " << round;
         EXPECT_EQ(run.exitCode() == 0, bytes == newFile) << "round " << round << ": the exit code does not match";

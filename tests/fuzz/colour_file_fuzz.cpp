@@ -32,17 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The platform may hand the file over in any block size.
     const uint16_t chunk = static_cast<uint16_t>(size ? 1 + data[size - 1] % 600 : 512);
 
-    const ColourScheme loaded = memoryfiles::load(bytes, chunk);
-    if (!memoryfiles::allClosed())
+    const ColourScheme loaded = MemoryFiles::load(bytes, chunk);
+    if (!MemoryFiles::allClosed())
         failed("the file was left open");
-    const reference::Colours expected = reference::readColourFile(bytes);
+    const Reference::Colours expected = Reference::readColourFile(bytes);
     if (!same(loaded, expected.values))
         failed("the reader disagrees with the independent reading");
 
     colourScheme = loaded;
     uint8_t written[168];
     const uint16_t length = ColourFile::formatColourFile(written);
-    const ColourScheme again = memoryfiles::load(std::string(reinterpret_cast<char*>(written), length), chunk);
+    const ColourScheme again = MemoryFiles::load(std::string(reinterpret_cast<char*>(written), length), chunk);
     if (std::memcmp(&again, &loaded, sizeof loaded) != 0)
         failed("the writer's file does not read back the same");
     return 0;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using KeyDecoding::KeyDecoder;
+using KeyDecoding::Decoder;
 using KeyDecoding::Keys;
 using Words = std::vector<uint16_t>;
 
@@ -32,7 +32,7 @@ struct Input {
 };
 
 struct Feeder {
-    KeyDecoder decoder;
+    Decoder decoder;
     uint64_t now = 0;
     Words out;
     void take(const Keys& keys) {

@@ -66,12 +66,12 @@ protected:
     }
     // The cells as the DOS screen snapshot tool records them.
     void asSnapshot(uint8_t mode, uint8_t columns, const char* magic = "SNAP") {
-        std::vector<uint8_t> file(snapshot::headerSize, 0);
-        std::copy(magic, magic + 4, file.begin() + snapshot::magicAt);
-        file[snapshot::kindAt] = snapshot::Waiting;
-        file[snapshot::modeAt] = mode;
-        file[snapshot::columnsAt] = columns;
-        file[snapshot::cursorShapeAt + 1] = 0x30;   // hidden, as in the menu
+        std::vector<uint8_t> file(SnapshotFormat::headerSize, 0);
+        std::copy(magic, magic + 4, file.begin() + SnapshotFormat::magicAt);
+        file[SnapshotFormat::kindAt] = SnapshotFormat::Waiting;
+        file[SnapshotFormat::modeAt] = mode;
+        file[SnapshotFormat::columnsAt] = columns;
+        file[SnapshotFormat::cursorShapeAt + 1] = 0x30;   // hidden, as in the menu
         file.insert(file.end(), cells.begin(), cells.end());
         cells = file;
     }

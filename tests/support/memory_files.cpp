@@ -5,7 +5,7 @@
 
 #include "colours/colour_file.h"
 
-namespace memoryfiles {
+namespace MemoryFiles {
 
 namespace {
 
@@ -52,4 +52,4 @@ ColourScheme load(const std::string& bytes, uint16_t chunk) {
 
 bool allClosed() { return openCount == 0; }
 
-}  // namespace memoryfiles
+}  // namespace MemoryFiles

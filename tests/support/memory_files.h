@@ -8,7 +8,7 @@
 #include "colours/colour_scheme.h"
 #include "platform/platform.h"
 
-namespace memoryfiles {
+namespace MemoryFiles {
 
 const FileServices& services(const std::string& bytes, uint16_t chunk = 512);
 
@@ -18,4 +18,4 @@ ColourScheme load(const std::string& bytes, uint16_t chunk = 512);
 // True once every handle that was opened has been closed again.
 bool allClosed();
 
-}  // namespace memoryfiles
+}  // namespace MemoryFiles

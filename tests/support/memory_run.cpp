@@ -2,9 +2,9 @@
 
 #include <csetjmp>
 
-#include "platform/posix/posix_files.h"
+#include "platform/posix/files.h"
 
-namespace memoryrun {
+namespace MemoryRun {
 
 namespace {
 
@@ -26,26 +26,26 @@ void outOfKeys() {
 }  // namespace
 
 Result runPrepared() {
-    MemoryConsole::State& state = MemoryConsole::state();
+    Memory::State& state = Memory::state();
     state.outOfKeys = outOfKeys;
     static Platform platform;
-    platform = Platform{MemoryConsole::device(), posixFileServices, exitProgram};
+    platform = Platform{Memory::consoleDevice(), Posix::fileServices(), exitProgram};
     if (setjmp(runEnded) == 0)
         runPelcfg(platform);
     Result result;
     result.exitCode = exitCode;
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c)
-            result.screen.cells[r][c] = scenario::Cell{state.cells[r][c].character, state.cells[r][c].attribute};
+            result.screen.cells[r][c] = Scenarios::Cell{state.cells[r][c].character, state.cells[r][c].attribute};
     result.cursorColumn = static_cast<uint8_t>(state.cursorColumn + 1);
     result.cursorRow = static_cast<uint8_t>(state.cursorRow + 1);
     result.cursorShape = state.cursorShape;
     return result;
 }
 
-Result run(const scenario::Scenario& s) {
-    MemoryConsole::reset();
-    MemoryConsole::State& state = MemoryConsole::state();
+Result run(const Scenarios::Scenario& s) {
+    Memory::reset();
+    Memory::State& state = Memory::state();
     state.mode = s.mode;
     state.equipment = s.equipment;
     for (int r = 0; r < 25; ++r)
@@ -53,15 +53,15 @@ Result run(const scenario::Scenario& s) {
             state.cells[r][c] = {s.found.cells[r][c].character, s.found.cells[r][c].attribute};
     state.cursorColumn = static_cast<uint8_t>(s.startColumn - 1);
     state.cursorRow = static_cast<uint8_t>(s.startRow - 1);
-    for (const scenario::Key& key : s.keys) {
-        if (key.kind == scenario::Key::Break)
-            MemoryConsole::pushBreak();
-        else if (key.kind == scenario::Key::Extended)
-            MemoryConsole::pushKey(static_cast<uint16_t>(key.code << 8));
+    for (const Scenarios::Key& key : s.keys) {
+        if (key.kind == Scenarios::Key::Break)
+            Memory::pushBreak();
+        else if (key.kind == Scenarios::Key::Extended)
+            Memory::pushKey(static_cast<uint16_t>(key.code << 8));
         else
-            MemoryConsole::pushKey(key.code);
+            Memory::pushKey(key.code);
     }
     return runPrepared();
 }
 
-}  // namespace memoryrun
+}  // namespace MemoryRun

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace reference {
+namespace Reference {
 
 namespace {
 
@@ -73,4 +73,4 @@ Colours readColourFile(const std::string& bytes) {
     return colours;
 }
 
-}  // namespace reference
+}  // namespace Reference

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace reference {
+namespace Reference {
 
 struct Colours {
     bool fromFile;        // false: the defaults
@@ -15,4 +15,4 @@ struct Colours {
 
 Colours readColourFile(const std::string& bytes);
 
-}  // namespace reference
+}  // namespace Reference

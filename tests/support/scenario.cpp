@@ -10,7 +10,7 @@
 
 #include "platform/posix/cp437.h"
 
-namespace scenario {
+namespace Scenarios {
 
 namespace {
 
@@ -436,4 +436,4 @@ std::vector<Scenario> loadScenarios(const std::string& path) {
     return scenarios;
 }
 
-}  // namespace scenario
+}  // namespace Scenarios

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace scenario {
+namespace Scenarios {
 
 struct Cell {
     uint8_t character = ' ';
@@ -63,9 +63,9 @@ const char* keyName(const Key& key);
 int cp437FromUnicode(uint32_t codePoint);
 uint32_t unicodeFromCp437(uint8_t byte);
 
-}  // namespace scenario
+}  // namespace Scenarios
 
-namespace scenario {
+namespace Scenarios {
 
 // A fresh empty directory under the system's temporary directory.
 std::string makeTemporaryDirectory();
@@ -80,4 +80,4 @@ std::string strayFiles(const std::string& directory);
 // The whole content of a file; false when it cannot be read.
 bool readWholeFile(const std::string& path, std::string& bytes);
 
-}  // namespace scenario
+}  // namespace Scenarios

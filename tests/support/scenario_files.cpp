@@ -7,7 +7,7 @@
 
 #include "tests/support/scenario.h"
 
-namespace scenario {
+namespace Scenarios {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::string checkSavedFile(const Scenario& s, const std::string& directory) {
     return "";
 }
 
-}  // namespace scenario
+}  // namespace Scenarios

@@ -37,21 +37,21 @@ bool readWhole(const char* path, std::vector<uint8_t>& bytes) {
 // The cells of a screen file; nullptr (with a line on standard error)
 // when it is neither raw cells nor a snapshot of an 80x25 colour screen.
 const uint8_t* cellsOf(const char* path, const std::vector<uint8_t>& screen) {
-    static_assert(snapshot::cellBytes == TextScreen::cellBytes, "a snapshot holds one 80x25 screen");
+    static_assert(SnapshotFormat::cellBytes == TextScreen::cellBytes, "a snapshot holds one 80x25 screen");
     if (screen.size() == TextScreen::cellBytes)
         return screen.data();
-    if (screen.size() == snapshot::fileSize && std::memcmp(screen.data() + snapshot::magicAt, "SNAP", 4) == 0) {
-        const uint8_t mode = screen[snapshot::modeAt];
+    if (screen.size() == SnapshotFormat::fileSize && std::memcmp(screen.data() + SnapshotFormat::magicAt, "SNAP", 4) == 0) {
+        const uint8_t mode = screen[SnapshotFormat::modeAt];
         // Modes 2 and 3 are the 80x25 text modes with colour attributes.
-        if ((mode != 2 && mode != 3) || screen[snapshot::columnsAt] != TextScreen::columns) {
+        if ((mode != 2 && mode != 3) || screen[SnapshotFormat::columnsAt] != TextScreen::columns) {
             std::fprintf(stderr, "%s: video mode %u with %u columns, not 80x25 colour text\n", path, mode,
-                         screen[snapshot::columnsAt]);
+                         screen[SnapshotFormat::columnsAt]);
             return nullptr;
         }
-        return screen.data() + snapshot::headerSize;
+        return screen.data() + SnapshotFormat::headerSize;
     }
     std::fprintf(stderr, "%s: %zu bytes, neither an 80x25 text screen (%zu) nor a screen snapshot (%u)\n", path,
-                 screen.size(), TextScreen::cellBytes, unsigned(snapshot::fileSize));
+                 screen.size(), TextScreen::cellBytes, unsigned(SnapshotFormat::fileSize));
     return nullptr;
 }
 

@@ -7,7 +7,7 @@
 // failure between the two (or a power cut) leaves no PEL.CFG but the
 // complete new content in PEL.$$$. Every earlier failure leaves the old
 // PEL.CFG as it was and removes PEL.$$$.
-#include "platform/dos/dos_files.h"
+#include "platform/dos/files.h"
 
 #include "platform/dos/dos_calls.h"
 
@@ -22,35 +22,35 @@ char temporaryName[13];
 
 int openRead(const char* name) {
     uint16_t ax = 0x3D00;
-    if (dos::call(ax, 0, 0, dos::offsetOf(name)))
+    if (Dos::call(ax, 0, 0, Dos::offsetOf(name)))
         return -1;
     return ax;
 }
 
 uint16_t read(int handle, uint8_t* buffer, uint16_t size) {
     uint16_t ax = 0x3F00;
-    if (dos::call(ax, static_cast<uint16_t>(handle), size, dos::offsetOf(buffer)))
+    if (Dos::call(ax, static_cast<uint16_t>(handle), size, Dos::offsetOf(buffer)))
         return 0;   // a read failure ends the readable content
     return ax;
 }
 
 bool closeHandle(int handle) {
     uint16_t ax = 0x3E00;
-    return !dos::call(ax, static_cast<uint16_t>(handle));
+    return !Dos::call(ax, static_cast<uint16_t>(handle));
 }
 
 void close(int handle) { closeHandle(handle); }
 
 void deleteFile(const char* name) {
     uint16_t ax = 0x4100;
-    dos::call(ax, 0, 0, dos::offsetOf(name));
+    Dos::call(ax, 0, 0, Dos::offsetOf(name));
 }
 
 int beginReplace(const char* name) {
     // Whatever cannot be written in place cannot be replaced either: a
     // read-only PEL.CFG, a directory of that name, a write-protected disk.
     uint16_t ax = 0x3D01;
-    if (dos::call(ax, 0, 0, dos::offsetOf(name))) {
+    if (Dos::call(ax, 0, 0, Dos::offsetOf(name))) {
         if (ax != fileNotFound)
             return -1;
         targetExists = false;
@@ -68,14 +68,14 @@ int beginReplace(const char* name) {
         temporaryName[i + j] = extension[j];
     targetName = name;
     ax = 0x3C00;   // an ordinary file; a leftover of an earlier failure is cut
-    if (dos::call(ax, 0, 0, dos::offsetOf(temporaryName)))
+    if (Dos::call(ax, 0, 0, Dos::offsetOf(temporaryName)))
         return -1;
     return ax;
 }
 
 bool write(int handle, const uint8_t* data, uint16_t size) {
     uint16_t ax = 0x4000;
-    return !dos::call(ax, static_cast<uint16_t>(handle), size, dos::offsetOf(data)) && ax == size;
+    return !Dos::call(ax, static_cast<uint16_t>(handle), size, Dos::offsetOf(data)) && ax == size;
 }
 
 void abandonReplace(int handle) {
@@ -92,7 +92,7 @@ bool commitReplace(int handle) {
         return false;
     }
     uint16_t ax = 0x4100;
-    if (targetExists && dos::call(ax, 0, 0, dos::offsetOf(targetName))) {
+    if (targetExists && Dos::call(ax, 0, 0, Dos::offsetOf(targetName))) {
         deleteFile(temporaryName);
         return false;
     }
@@ -111,8 +111,11 @@ bool commitReplace(int handle) {
 
 }  // namespace
 
-namespace DosFiles {
+namespace Dos {
 
-const FileServices services = {openRead, read, close, beginReplace, write, commitReplace, abandonReplace};
+const FileServices& fileServices() {
+    static const FileServices services = {openRead, read, close, beginReplace, write, commitReplace, abandonReplace};
+    return services;
+}
 
-}  // namespace DosFiles
+}  // namespace Dos

@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace MemoryConsole {
+namespace Memory {
 
 struct Cell {
     uint8_t character;
@@ -41,6 +41,6 @@ void reset();
 State& state();
 void pushKey(uint16_t word);
 void pushBreak();
-const ConsoleDevice& device();
+const ConsoleDevice& consoleDevice();
 
-}  // namespace MemoryConsole
+}  // namespace Memory

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_device.h"
+#include "platform/posix/console.h"
 
 #include <cerrno>
 #include <clocale>
@@ -18,7 +18,7 @@
 #include "platform/posix/terminal_screen.h"
 #include "platform/posix/terminfo_colours.h"
 
-namespace TerminalDevice {
+namespace Posix {
 
 namespace {
 
@@ -26,10 +26,10 @@ int terminal = -1;
 struct termios foundModes;
 bool opened = false;
 
-TerminalScreenState::TerminalScreen* screen;
+TerminalScreen::Screen* screen;
 std::string output;
 
-KeyDecoding::KeyDecoder decoder;
+KeyDecoding::Decoder decoder;
 // Decoded keys not yet taken: at most three per byte of one read.
 constexpr unsigned readSize = 64;
 uint16_t keyQueue[4 * readSize];
@@ -211,7 +211,7 @@ ScreenEncoding::Style styleFromEnvironment() {
     ScreenEncoding::Style style;
     const char* colourTerm = std::getenv("COLORTERM");
     if (colourTerm && (strcasecmp(colourTerm, "truecolor") == 0 || strcasecmp(colourTerm, "24bit") == 0))
-        style.colours = ScreenEncoding::ColourMode::trueColour;
+        style.colours = ScreenEncoding::ColourMode::TrueColour;
     // Box drawing needs a UTF-8 locale; elsewhere ASCII stands in.
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
@@ -222,7 +222,7 @@ ScreenEncoding::Style styleFromEnvironment() {
 
 }  // namespace
 
-bool open(std::string& problem) {
+bool openTerminal(std::string& problem) {
     terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) {
         problem = std::string("no terminal to run on (/dev/tty: ") + std::strerror(errno) + ")";
@@ -258,20 +258,20 @@ bool open(std::string& problem) {
     const int colours = Terminfo::colours(terminal);
     equipment = colours >= 0 && colours < 8 ? 0x0030 : 0x0020;
 
-    screen = new TerminalScreenState::TerminalScreen(styleFromEnvironment());
+    screen = new TerminalScreen::Screen(styleFromEnvironment());
     noteTerminalSize();
 
     catchSignal(SIGINT, onBreak);
     catchSignal(SIGTERM, onBreak);
     catchSignal(SIGHUP, onBreak);
     catchSignal(SIGWINCH, onResize);
-    std::atexit(restore);
+    std::atexit(restoreTerminal);
     return true;
 }
 
-const ConsoleDevice& device() { return terminalConsole; }
+const ConsoleDevice& consoleDevice() { return terminalConsole; }
 
-void restore() {
+void restoreTerminal() {
     if (!opened)
         return;
     opened = false;
@@ -285,4 +285,4 @@ void restore() {
     terminal = -1;
 }
 
-}  // namespace TerminalDevice
+}  // namespace Posix

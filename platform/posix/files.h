@@ -3,4 +3,8 @@
 
 #include "platform/platform.h"
 
-extern const FileServices posixFileServices;
+namespace Posix {
+
+const FileServices& fileServices();
+
+}  // namespace Posix

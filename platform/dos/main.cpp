@@ -5,8 +5,8 @@
 // INT 1Bh: left pointing into freed memory, it would send the next
 // Ctrl-Break anywhere. So every end goes through exitProgram.
 #include "platform/dos/dos_calls.h"
-#include "platform/dos/dos_console.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/console.h"
+#include "platform/dos/files.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -18,7 +18,7 @@ void criticalErrorHandler();
 namespace {
 
 constexpr uint8_t hookedVectors[3] = {0x1B, 0x23, 0x24};
-dos::FarPointer originalVectors[3];
+Dos::FarPointer originalVectors[3];
 uint8_t originalBreakChecking;
 
 uint16_t codeSegment() {
@@ -30,8 +30,8 @@ uint16_t codeSegment() {
 void takeInterrupts() {
     void (*const handlers[3])() = {breakHandler, controlCHandler, criticalErrorHandler};
     for (uint8_t i = 0; i < 3; ++i) {
-        originalVectors[i] = dos::vector(hookedVectors[i]);
-        dos::setVector(hookedVectors[i], {dos::offsetOf(reinterpret_cast<const void*>(handlers[i])), codeSegment()});
+        originalVectors[i] = Dos::vector(hookedVectors[i]);
+        Dos::setVector(hookedVectors[i], {Dos::offsetOf(reinterpret_cast<const void*>(handlers[i])), codeSegment()});
     }
     // With BREAK ON, DOS would look for Ctrl-C in the keyboard buffer at
     // every call and take a Ctrl-C that belongs to the menu.
@@ -40,15 +40,15 @@ void takeInterrupts() {
     asm volatile("int $0x21" : "+a"(ax), "=d"(dx) : : "memory");
     originalBreakChecking = static_cast<uint8_t>(dx);
     ax = 0x3301;
-    dos::call(ax, 0, 0, 0);
+    Dos::call(ax, 0, 0, 0);
 }
 
 [[noreturn]] void exitProgram(uint8_t code) {
     uint16_t ax = 0x3301;
-    dos::call(ax, 0, 0, originalBreakChecking);
+    Dos::call(ax, 0, 0, originalBreakChecking);
     for (uint8_t i = 0; i < 3; ++i)
-        dos::setVector(hookedVectors[i], originalVectors[i]);
-    dos::terminate(code);
+        Dos::setVector(hookedVectors[i], originalVectors[i]);
+    Dos::terminate(code);
 }
 
 }  // namespace
@@ -57,10 +57,10 @@ extern "C" uint8_t comMain() {
     // Filled here: as a constant it would need a constructor, since its
     // parts are constants of other files.
     static Platform platform;
-    platform.console = DosConsole::device;
-    platform.files = DosFiles::services;
+    platform.console = Dos::consoleDevice();
+    platform.files = Dos::fileServices();
     platform.exitProgram = exitProgram;
     takeInterrupts();
-    DosConsole::start();
+    Dos::startConsole();
     runPelcfg(platform);
 }

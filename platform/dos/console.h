@@ -4,11 +4,11 @@
 
 #include "platform/platform.h"
 
-namespace DosConsole {
+namespace Dos {
 
 // Takes the video mode, page and layout as the program finds them.
-void start();
+void startConsole();
 
-extern const ConsoleDevice device;
+const ConsoleDevice& consoleDevice();
 
-}  // namespace DosConsole
+}  // namespace Dos

@@ -1,6 +1,6 @@
 // The screen and the keyboard of a PC: the video BIOS for the mode and the
 // cursor, text video memory for the cells, INT 16h for keys.
-#include "platform/dos/dos_console.h"
+#include "platform/dos/console.h"
 
 #include "platform/dos/dos_calls.h"
 
@@ -20,13 +20,13 @@ uint8_t screenColumns;
 uint8_t currentMode;
 
 void takeLayout() {
-    dos::Registers r{0x0F00, 0, 0, 0};
-    dos::video(r);
+    Dos::Registers r{0x0F00, 0, 0, 0};
+    Dos::video(r);
     currentMode = static_cast<uint8_t>(r.ax & 0x7F);
     screenColumns = static_cast<uint8_t>(r.ax >> 8);
     page = static_cast<uint8_t>(r.bx >> 8);
     videoSegment = currentMode == 7 ? 0xB000 : 0xB800;
-    pageStart = dos::peekWord(dos::biosDataSegment, 0x4E);
+    pageStart = Dos::peekWord(Dos::biosDataSegment, 0x4E);
 }
 
 uint16_t cellOffset(uint8_t column, uint8_t row) {
@@ -34,32 +34,32 @@ uint16_t cellOffset(uint8_t column, uint8_t row) {
 }
 
 void setCursor(uint8_t column, uint8_t row) {
-    dos::Registers r{0x0200, static_cast<uint16_t>(page << 8), 0, static_cast<uint16_t>(row << 8 | column)};
-    dos::video(r);
+    Dos::Registers r{0x0200, static_cast<uint16_t>(page << 8), 0, static_cast<uint16_t>(row << 8 | column)};
+    Dos::video(r);
 }
 
 // Function 03h gives the cursor, function 08h the cell under it.
 FoundScreen foundScreen() {
     FoundScreen found;
     found.mode = currentMode;
-    dos::Registers r{0x0300, static_cast<uint16_t>(page << 8), 0, 0};
-    dos::video(r);
+    Dos::Registers r{0x0300, static_cast<uint16_t>(page << 8), 0, 0};
+    Dos::video(r);
     found.column = static_cast<uint8_t>(r.dx);
     found.row = static_cast<uint8_t>(r.dx >> 8);
-    r = dos::Registers{0x0800, static_cast<uint16_t>(page << 8), 0, 0};
-    dos::video(r);
+    r = Dos::Registers{0x0800, static_cast<uint16_t>(page << 8), 0, 0};
+    Dos::video(r);
     found.attribute = static_cast<uint8_t>(r.ax >> 8);
     return found;
 }
 
 void setCursorShape(uint16_t shape) {
-    dos::Registers r{0x0100, 0, shape, 0};
-    dos::video(r);
+    Dos::Registers r{0x0100, 0, shape, 0};
+    Dos::video(r);
 }
 
 void setMode3() {
-    dos::Registers r{0x0003, 0, 0, 0};
-    dos::video(r);
+    Dos::Registers r{0x0003, 0, 0, 0};
+    Dos::video(r);
     setCursorShape(0x0607);
     takeLayout();
 }
@@ -67,18 +67,18 @@ void setMode3() {
 void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute) {
     uint16_t offset = cellOffset(column, row);
     for (uint8_t i = 0; i < count; ++i, offset += 2)
-        dos::pokeWord(videoSegment, offset, static_cast<uint16_t>(attribute << 8 | characters[i]));
+        Dos::pokeWord(videoSegment, offset, static_cast<uint16_t>(attribute << 8 | characters[i]));
 }
 
 void scrollUp(uint8_t attribute) {
-    dos::Registers r{0x0601, static_cast<uint16_t>(attribute << 8), 0x0000, 0x184F};
-    dos::video(r);
+    Dos::Registers r{0x0601, static_cast<uint16_t>(attribute << 8), 0x0000, 0x184F};
+    Dos::video(r);
 }
 
 // The teletype output of BEL beeps and leaves the cursor where it is.
 void beep() {
-    dos::Registers r{0x0E07, static_cast<uint16_t>(page << 8), 0, 0};
-    dos::video(r);
+    Dos::Registers r{0x0E07, static_cast<uint16_t>(page << 8), 0, 0};
+    Dos::video(r);
 }
 
 // Video memory is the screen: what was written is visible already.
@@ -90,7 +90,7 @@ uint16_t readKey() {
     if (breakFlag)
         return 0;
     uint16_t ax = 0x0000;
-    dos::keyboard(ax);
+    Dos::keyboard(ax);
     return ax;
 }
 
@@ -99,10 +99,10 @@ bool breakRaised() { return breakFlag != 0; }
 void discardKeys() {
     for (;;) {
         uint16_t ax = 0x0100;
-        if (!dos::keyboard(ax))
+        if (!Dos::keyboard(ax))
             return;
         ax = 0x0000;
-        dos::keyboard(ax);
+        Dos::keyboard(ax);
     }
 }
 
@@ -114,13 +114,16 @@ uint16_t equipmentFlags() {
 
 }  // namespace
 
-namespace DosConsole {
+namespace Dos {
 
-void start() { takeLayout(); }
+void startConsole() { takeLayout(); }
 
-const ConsoleDevice device = {
-    foundScreen, setMode3, putCells, scrollUp, setCursor,
-    setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
-};
+const ConsoleDevice& consoleDevice() {
+    static const ConsoleDevice device = {
+        foundScreen, setMode3, putCells, scrollUp, setCursor,
+        setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
+    };
+    return device;
+}
 
-}  // namespace DosConsole
+}  // namespace Dos

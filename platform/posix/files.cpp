@@ -1,4 +1,4 @@
-#include "platform/posix/posix_files.h"
+#include "platform/posix/files.h"
 
 #include <cerrno>
 #include <climits>
@@ -138,6 +138,13 @@ bool commitReplace(int fd) {
 
 }  // namespace
 
-const FileServices posixFileServices = {
-    openRead, readBytes, closeFile, beginReplace, writeBytes, commitReplace, abandonReplace,
-};
+namespace Posix {
+
+const FileServices& fileServices() {
+    static const FileServices services = {
+        openRead, readBytes, closeFile, beginReplace, writeBytes, commitReplace, abandonReplace,
+    };
+    return services;
+}
+
+}  // namespace Posix

@@ -4,8 +4,8 @@
 
 #include "platform/platform.h"
 
-namespace DosFiles {
+namespace Dos {
 
-extern const FileServices services;
+const FileServices& fileServices();
 
-}  // namespace DosFiles
+}  // namespace Dos

@@ -6,19 +6,19 @@
 
 #include "platform/platform.h"
 
-namespace TerminalDevice {
+namespace Posix {
 
 // Opens the terminal, takes its modes (raw, no echo) and the signals that
 // stand for Ctrl-Break. On failure, false with the reason in `problem`,
 // and nothing changed.
-bool open(std::string& problem);
+bool openTerminal(std::string& problem);
 
 // The device; valid after a successful open().
-const ConsoleDevice& device();
+const ConsoleDevice& consoleDevice();
 
 // Hands the terminal back as it was found: pending output written, the
 // cursor where the program left it and shown, attributes reset, terminal
 // modes restored. Safe to call more than once.
-void restore();
+void restoreTerminal();
 
-}  // namespace TerminalDevice
+}  // namespace Posix

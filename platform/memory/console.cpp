@@ -1,6 +1,6 @@
-#include "platform/memory/memory_console.h"
+#include "platform/memory/console.h"
 
-namespace MemoryConsole {
+namespace Memory {
 
 namespace {
 
@@ -92,6 +92,6 @@ void pushBreak() {
         theState.keys[theState.keyCount++] = ScriptedKey{0, true};
 }
 
-const ConsoleDevice& device() { return theDevice; }
+const ConsoleDevice& consoleDevice() { return theDevice; }
 
-}  // namespace MemoryConsole
+}  // namespace Memory
