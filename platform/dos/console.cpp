@@ -19,12 +19,15 @@ uint8_t page;
 uint8_t screenColumns;
 uint8_t currentMode;
 
+
+
 void takeLayout() {
-    Dos::Registers r{0x0F00, 0, 0, 0};
-    Dos::video(r);
-    currentMode = static_cast<uint8_t>(r.ax & 0x7F);
-    screenColumns = static_cast<uint8_t>(r.ax >> 8);
-    page = static_cast<uint8_t>(r.bx >> 8);
+    Dos::Registers r;
+    r.x.ax = 0x0F00;
+    Dos::interrupt<0x10>(r);
+    currentMode = static_cast<uint8_t>(r.x.ax & 0x7F);
+    screenColumns = static_cast<uint8_t>(r.x.ax >> 8);
+    page = static_cast<uint8_t>(r.x.bx >> 8);
     videoSegment = currentMode == 7 ? 0xB000 : 0xB800;
     pageStart = Dos::peekWord(Dos::biosDataSegment, 0x4E);
 }
@@ -34,32 +37,41 @@ uint16_t cellOffset(uint8_t column, uint8_t row) {
 }
 
 void setCursor(uint8_t column, uint8_t row) {
-    Dos::Registers r{0x0200, static_cast<uint16_t>(page << 8), 0, static_cast<uint16_t>(row << 8 | column)};
-    Dos::video(r);
+    Dos::Registers r;
+    r.x.ax = 0x0200;
+    r.x.bx = static_cast<uint16_t>(page << 8);
+    r.x.dx = static_cast<uint16_t>(row << 8 | column);
+    Dos::interrupt<0x10>(r);
 }
 
 // Function 03h gives the cursor, function 08h the cell under it.
 FoundScreen foundScreen() {
     FoundScreen found;
     found.mode = currentMode;
-    Dos::Registers r{0x0300, static_cast<uint16_t>(page << 8), 0, 0};
-    Dos::video(r);
-    found.column = static_cast<uint8_t>(r.dx);
-    found.row = static_cast<uint8_t>(r.dx >> 8);
-    r = Dos::Registers{0x0800, static_cast<uint16_t>(page << 8), 0, 0};
-    Dos::video(r);
-    found.attribute = static_cast<uint8_t>(r.ax >> 8);
+    Dos::Registers r;
+    r.x.ax = 0x0300;
+    r.x.bx = static_cast<uint16_t>(page << 8);
+    Dos::interrupt<0x10>(r);
+    found.column = static_cast<uint8_t>(r.x.dx);
+    found.row = static_cast<uint8_t>(r.x.dx >> 8);
+    r.x.ax = 0x0800;
+    r.x.bx = static_cast<uint16_t>(page << 8);
+    Dos::interrupt<0x10>(r);
+    found.attribute = static_cast<uint8_t>(r.x.ax >> 8);
     return found;
 }
 
 void setCursorShape(uint16_t shape) {
-    Dos::Registers r{0x0100, 0, shape, 0};
-    Dos::video(r);
+    Dos::Registers r;
+    r.x.ax = 0x0100;
+    r.x.cx = shape;
+    Dos::interrupt<0x10>(r);
 }
 
 void setMode3() {
-    Dos::Registers r{0x0003, 0, 0, 0};
-    Dos::video(r);
+    Dos::Registers r;
+    r.x.ax = 0x0003;
+    Dos::interrupt<0x10>(r);
     setCursorShape(0x0607);
     takeLayout();
 }
@@ -71,14 +83,20 @@ void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t co
 }
 
 void scrollUp(uint8_t attribute) {
-    Dos::Registers r{0x0601, static_cast<uint16_t>(attribute << 8), 0x0000, 0x184F};
-    Dos::video(r);
+    Dos::Registers r;
+    r.x.ax = 0x0601;
+    r.x.bx = static_cast<uint16_t>(attribute << 8);
+    r.x.cx = 0x0000;
+    r.x.dx = 0x184F;
+    Dos::interrupt<0x10>(r);
 }
 
 // The teletype output of BEL beeps and leaves the cursor where it is.
 void beep() {
-    Dos::Registers r{0x0E07, static_cast<uint16_t>(page << 8), 0, 0};
-    Dos::video(r);
+    Dos::Registers r;
+    r.x.ax = 0x0E07;
+    r.x.bx = static_cast<uint16_t>(page << 8);
+    Dos::interrupt<0x10>(r);
 }
 
 // Video memory is the screen: what was written is visible already.
@@ -89,27 +107,30 @@ void present() {}
 uint16_t readKey() {
     if (breakFlag)
         return 0;
-    uint16_t ax = 0x0000;
-    Dos::keyboard(ax);
-    return ax;
+    Dos::Registers r;
+    r.x.ax = 0x0000;
+    Dos::interrupt<0x16>(r);
+    return r.x.ax;
 }
 
 bool breakRaised() { return breakFlag != 0; }
 
 void discardKeys() {
+    Dos::Registers r;
     for (;;) {
-        uint16_t ax = 0x0100;
-        if (!Dos::keyboard(ax))
+        r.x.ax = 0x0100;   // ZF: no key waiting
+        Dos::interrupt<0x16>(r);
+        if (r.x.flags & Dos::zeroFlag)
             return;
-        ax = 0x0000;
-        Dos::keyboard(ax);
+        r.x.ax = 0x0000;
+        Dos::interrupt<0x16>(r);
     }
 }
 
 uint16_t equipmentFlags() {
-    uint16_t ax;
-    asm volatile("int $0x11" : "=a"(ax));
-    return ax;
+    Dos::Registers r;
+    Dos::interrupt<0x11>(r);
+    return r.x.ax;
 }
 
 }  // namespace

@@ -20,42 +20,31 @@ const char* targetName;
 bool targetExists;
 char temporaryName[13];
 
-int openRead(const char* name) {
-    uint16_t ax = 0x3D00;
-    if (Dos::call(ax, 0, 0, Dos::offsetOf(name)))
-        return -1;
-    return ax;
-}
+int openRead(const char* name) { return Dos::call(0x3D00, 0, 0, name); }
 
 uint16_t read(int handle, uint8_t* buffer, uint16_t size) {
-    uint16_t ax = 0x3F00;
-    if (Dos::call(ax, static_cast<uint16_t>(handle), size, Dos::offsetOf(buffer)))
-        return 0;   // a read failure ends the readable content
-    return ax;
+    const int32_t count = Dos::call(0x3F00, static_cast<uint16_t>(handle), size, buffer);
+    return count < 0 ? 0 : static_cast<uint16_t>(count);   // a read failure ends the readable content
 }
 
-bool closeHandle(int handle) {
-    uint16_t ax = 0x3E00;
-    return !Dos::call(ax, static_cast<uint16_t>(handle));
-}
+bool closeHandle(int handle) { return Dos::call(0x3E00, static_cast<uint16_t>(handle), 0, nullptr) >= 0; }
 
 void close(int handle) { closeHandle(handle); }
 
-void deleteFile(const char* name) {
-    uint16_t ax = 0x4100;
-    Dos::call(ax, 0, 0, Dos::offsetOf(name));
-}
+bool deleteFile(const char* name) { return Dos::call(0x4100, 0, 0, name) >= 0; }
 
 int beginReplace(const char* name) {
     // Whatever cannot be written in place cannot be replaced either: a
     // read-only PEL.CFG, a directory of that name, a write-protected disk.
-    uint16_t ax = 0x3D01;
-    if (Dos::call(ax, 0, 0, Dos::offsetOf(name))) {
-        if (ax != fileNotFound)
+    Dos::Registers r;
+    r.x.ax = 0x3D01;
+    r.x.dx = Dos::offsetOf(name);
+    if (Dos::interrupt<0x21>(r)) {
+        if (r.x.ax != fileNotFound)
             return -1;
         targetExists = false;
     } else {
-        closeHandle(ax);
+        closeHandle(r.x.ax);
         targetExists = true;
     }
     uint8_t i = 0;
@@ -67,15 +56,11 @@ int beginReplace(const char* name) {
     for (uint8_t j = 0; j < sizeof extension; ++j)
         temporaryName[i + j] = extension[j];
     targetName = name;
-    ax = 0x3C00;   // an ordinary file; a leftover of an earlier failure is cut
-    if (Dos::call(ax, 0, 0, Dos::offsetOf(temporaryName)))
-        return -1;
-    return ax;
+    return Dos::call(0x3C00, 0, 0, temporaryName);   // CX 0: an ordinary file; a leftover is cut
 }
 
 bool write(int handle, const uint8_t* data, uint16_t size) {
-    uint16_t ax = 0x4000;
-    return !Dos::call(ax, static_cast<uint16_t>(handle), size, Dos::offsetOf(data)) && ax == size;
+    return Dos::call(0x4000, static_cast<uint16_t>(handle), size, data) == size;
 }
 
 void abandonReplace(int handle) {
@@ -91,17 +76,16 @@ bool commitReplace(int handle) {
         deleteFile(temporaryName);
         return false;
     }
-    uint16_t ax = 0x4100;
-    if (targetExists && Dos::call(ax, 0, 0, Dos::offsetOf(targetName))) {
+    if (targetExists && !deleteFile(targetName)) {
         deleteFile(temporaryName);
         return false;
     }
-    ax = 0x5600;
-    bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed)
-                 : "d"(temporaryName), "D"(targetName)   // DS:DX old name, ES:DI new name
-                 : "memory");
+    Dos::Registers r;
+    r.x.ax = 0x5600;
+    r.x.dx = Dos::offsetOf(temporaryName);   // DS:DX the old name, ES:DI the new
+    r.x.di = Dos::offsetOf(targetName);
+    r.x.ds = r.x.es = Dos::ourSegment();
+    const bool failed = Dos::interrupt<0x21, Dos::Segments::Given>(r);
     // Once the old file is gone the temporary one holds the only copy of
     // the colours: it stays.
     if (failed && !targetExists)

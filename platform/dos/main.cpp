@@ -18,36 +18,44 @@ void criticalErrorHandler();
 namespace {
 
 constexpr uint8_t hookedVectors[3] = {0x1B, 0x23, 0x24};
-Dos::FarPointer originalVectors[3];
+// Our handlers before the start, the ones we found while we run.
+Dos::FarPointer otherVectors[3];
 uint8_t originalBreakChecking;
 
-uint16_t codeSegment() {
-    uint16_t cs;
-    asm("movw %%cs, %w0" : "=r"(cs));
-    return cs;
+// Puts otherVectors in place and keeps the ones they replace: once to
+// take the interrupts, once to hand them back.
+void exchangeVectors() {
+    for (uint8_t i = 0; i < 3; ++i) {
+        const Dos::FarPointer current = Dos::vector(hookedVectors[i]);
+        Dos::setVector(hookedVectors[i], otherVectors[i]);
+        otherVectors[i] = current;
+    }
+}
+
+void setBreakChecking(uint8_t on) {
+    Dos::Registers r;
+    r.x.ax = 0x3301;
+    r.x.dx = on;
+    Dos::interrupt<0x21>(r);
 }
 
 void takeInterrupts() {
     void (*const handlers[3])() = {breakHandler, controlCHandler, criticalErrorHandler};
-    for (uint8_t i = 0; i < 3; ++i) {
-        originalVectors[i] = Dos::vector(hookedVectors[i]);
-        Dos::setVector(hookedVectors[i], {Dos::offsetOf(reinterpret_cast<const void*>(handlers[i])), codeSegment()});
-    }
+    for (uint8_t i = 0; i < 3; ++i)
+        otherVectors[i] = {Dos::offsetOf(reinterpret_cast<const void*>(handlers[i])), Dos::ourSegment()};
+    exchangeVectors();
     // With BREAK ON, DOS would look for Ctrl-C in the keyboard buffer at
     // every call and take a Ctrl-C that belongs to the menu.
-    uint16_t ax = 0x3300;
-    uint16_t dx;
-    asm volatile("int $0x21" : "+a"(ax), "=d"(dx) : : "memory");
-    originalBreakChecking = static_cast<uint8_t>(dx);
-    ax = 0x3301;
-    Dos::call(ax, 0, 0, 0);
+    Dos::Registers r;
+    r.x.ax = 0x3300;
+    Dos::interrupt<0x21>(r);
+    originalBreakChecking = static_cast<uint8_t>(r.x.dx);
+    setBreakChecking(0);
 }
 
 [[noreturn]] void exitProgram(uint8_t code) {
-    uint16_t ax = 0x3301;
-    Dos::call(ax, 0, 0, originalBreakChecking);
-    for (uint8_t i = 0; i < 3; ++i)
-        Dos::setVector(hookedVectors[i], originalVectors[i]);
+    setBreakChecking(originalBreakChecking);
+    exchangeVectors();
     Dos::terminate(code);
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/dos/dos_calls.h"
+
 namespace Tool {
 
 // The command tail from the PSP, without its leading blanks, as a C string.
@@ -46,8 +48,12 @@ inline int32_t number(const char* text) {
 }
 
 inline void print(const char* text) {
-    for (; *text; ++text)
-        asm volatile("int $0x21" : : "a"(uint16_t{0x0200}), "d"(uint16_t(uint8_t(*text))) : "memory");
+    for (; *text; ++text) {
+        Dos::Registers r;
+        r.x.ax = 0x0200;
+        r.x.dx = static_cast<uint8_t>(*text);
+        Dos::interrupt<0x21>(r);
+    }
 }
 
 }  // namespace Tool

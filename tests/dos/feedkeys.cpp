@@ -74,26 +74,20 @@ const char* dataFile(const char* name) {
 
 // Bytes read, or -1 when the file cannot be opened.
 int32_t readFile(const char* name, void* data, uint16_t size) {
-    uint16_t ax = 0x3D00;
-    if (Dos::call(ax, 0, 0, Dos::offsetOf(dataFile(name))))
+    const int32_t handle = Dos::call(0x3D00, 0, 0, dataFile(name));
+    if (handle < 0)
         return -1;
-    const uint16_t handle = ax;
-    ax = 0x3F00;
-    const bool failed = Dos::call(ax, handle, size, Dos::offsetOf(data));
-    uint16_t close = 0x3E00;
-    Dos::call(close, handle);
-    return failed ? -1 : ax;
+    const int32_t count = Dos::call(0x3F00, static_cast<uint16_t>(handle), size, data);
+    Dos::call(0x3E00, static_cast<uint16_t>(handle), 0, nullptr);
+    return count;
 }
 
 bool writeFile(const char* name, const void* data, uint16_t size) {
-    uint16_t ax = 0x3C00;
-    if (Dos::call(ax, 0, 0, Dos::offsetOf(dataFile(name))))
+    const int32_t handle = Dos::call(0x3C00, 0, 0, dataFile(name));
+    if (handle < 0)
         return false;
-    const uint16_t handle = ax;
-    ax = 0x4000;
-    const bool written = !Dos::call(ax, handle, size, Dos::offsetOf(data)) && ax == size;
-    uint16_t close = 0x3E00;
-    return !Dos::call(close, handle) && written;
+    const bool written = Dos::call(0x4000, static_cast<uint16_t>(handle), size, data) == size;
+    return Dos::call(0x3E00, static_cast<uint16_t>(handle), 0, nullptr) >= 0 && written;
 }
 
 struct Layout {
@@ -103,12 +97,13 @@ struct Layout {
 };
 
 Layout layout() {
-    Dos::Registers r{0x0F00, 0, 0, 0};
-    Dos::video(r);
+    Dos::Registers r;
+    r.h.ah = 0x0F;
+    Dos::interrupt<0x10>(r);
     Layout l;
-    l.mode = static_cast<uint8_t>(r.ax & 0x7F);
-    l.columns = static_cast<uint8_t>(r.ax >> 8);
-    l.page = static_cast<uint8_t>(r.bx >> 8);
+    l.mode = static_cast<uint8_t>(r.h.al & 0x7F);
+    l.columns = r.h.ah;
+    l.page = r.h.bh;
     l.segment = l.mode == 7 ? 0xB000 : 0xB800;
     l.start = Dos::peekWord(Dos::biosDataSegment, 0x4E);
     return l;
@@ -122,9 +117,14 @@ void putWord(uint8_t* at, uint16_t value) {
 // What the handlers of the program under test answer, asked directly
 // (DOSBox's DOS never raises INT 24h itself).
 uint8_t criticalErrorAnswer(uint8_t allowed) {
-    uint16_t ax = static_cast<uint16_t>(allowed << 8 | 0x02);   // drive C
-    asm volatile("int $0x24" : "+a"(ax) : "D"(uint16_t{0x0000}) : "memory");
-    return static_cast<uint8_t>(ax);
+    Dos::Registers r;
+    r.h.ah = allowed;
+    r.h.al = 0x02;   // drive C
+    r.x.di = 0x0000;   // write-protected
+    r.x.si = r.x.bp = 0;
+    r.x.ds = r.x.es = Dos::ourSegment();
+    Dos::interrupt<0x24, Dos::Segments::Given>(r);
+    return r.h.al;
 }
 
 struct HandlerAnswers {
@@ -134,7 +134,8 @@ struct HandlerAnswers {
 void askHandlers() {
     answers.criticalError = criticalErrorAnswer(0x38);
     answers.criticalErrorIgnoreOnly = criticalErrorAnswer(0x20);
-    asm volatile("int $0x23" : : : "memory");   // DOS's own handler would end the program here
+    Dos::Registers r;
+    Dos::interrupt<0x23>(r);   // DOS's own handler would end the program here
     answers.controlCReturned = 1;
 }
 
@@ -150,18 +151,19 @@ void takeSnapshot(const char* name, SnapshotFormat::Kind kind, uint16_t exitStat
     buffer[SnapshotFormat::modeAt] = l.mode;
     buffer[SnapshotFormat::columnsAt] = l.columns;
     buffer[SnapshotFormat::pageAt] = l.page;
-    Dos::Registers r{0x0300, static_cast<uint16_t>(l.page << 8), 0, 0};
-    Dos::video(r);
-    buffer[SnapshotFormat::cursorColumnAt] = static_cast<uint8_t>(r.dx);
-    buffer[SnapshotFormat::cursorRowAt] = static_cast<uint8_t>(r.dx >> 8);
-    putWord(buffer + SnapshotFormat::cursorShapeAt, r.cx);
+    Dos::Registers r;
+    r.h.ah = 0x03;
+    r.h.bh = l.page;
+    Dos::interrupt<0x10>(r);
+    buffer[SnapshotFormat::cursorColumnAt] = r.h.dl;
+    buffer[SnapshotFormat::cursorRowAt] = r.h.dh;
+    putWord(buffer + SnapshotFormat::cursorShapeAt, r.x.cx);
     const Dos::FarPointer breakVector = Dos::vector(0x1B);
     putWord(buffer + SnapshotFormat::breakVectorAt, breakVector.offset);
     putWord(buffer + SnapshotFormat::breakVectorAt + 2, breakVector.segment);
     putWord(buffer + SnapshotFormat::exitCodeAt, exitStatus);   // code, then type
-    uint16_t equipment;
-    asm volatile("int $0x11" : "=a"(equipment));
-    putWord(buffer + SnapshotFormat::equipmentAt, equipment);
+    Dos::interrupt<0x11>(r);
+    putWord(buffer + SnapshotFormat::equipmentAt, r.x.ax);
     buffer[SnapshotFormat::breakAtCallAt] = breakAtCall;
     for (uint8_t i = 0; i < saveCallCount; ++i)
         buffer[SnapshotFormat::saveCallsAt + i] = saveCalls[i];
@@ -190,8 +192,12 @@ void putUpFoundScreen() {
                           static_cast<uint16_t>(cell[1] << 8 | cell[0]));
         }
     const uint8_t* cursor = buffer + SnapshotFormat::cellBytes;
-    Dos::Registers r{0x0200, static_cast<uint16_t>(l.page << 8), 0, static_cast<uint16_t>(cursor[1] << 8 | cursor[0])};
-    Dos::video(r);
+    Dos::Registers r;
+    r.h.ah = 0x02;
+    r.h.bh = l.page;
+    r.h.dl = cursor[0];
+    r.h.dh = cursor[1];
+    Dos::interrupt<0x10>(r);
 }
 
 // The BIOS keyboard buffer in its data area: head and tail offsets at
@@ -216,7 +222,8 @@ void raiseBreak() {
     Dos::pokeWord(Dos::biosDataSegment, 0x1A, biosWord(0x1C));
     storeKey(0x0000);
     Dos::pokeByte(Dos::biosDataSegment, 0x71, static_cast<uint8_t>(Dos::peekByte(Dos::biosDataSegment, 0x71) | 0x80));
-    asm volatile("int $0x1B" : : : "memory");
+    Dos::Registers r;
+    Dos::interrupt<0x1B>(r);
 }
 
 // The BIOS's own check for a key (function 01h or 11h). It drops keys that
@@ -328,14 +335,9 @@ struct ExecBlock {
 
 const char emptyTail[2] = {0, '\r'};
 
-uint16_t codeSegment() {
-    uint16_t cs;
-    asm("movw %%cs, %w0" : "=r"(cs));
-    return cs;
-}
-
 // INT 21h function 4B00h. DOS may return from it with every register but
-// CS:IP changed, so the stack comes back from memory.
+// CS:IP changed, so the stack comes back from memory: the one DOS call
+// that the register structure cannot make.
 bool execute(const char* program, const ExecBlock& block) {
     uint16_t ax = 0x4B00;
     uint32_t bx = Dos::offsetOf(&block), dx = Dos::offsetOf(program);
@@ -392,7 +394,7 @@ extern "C" uint8_t comMain() {
     takeSnapshot("START.DAT", SnapshotFormat::Started, 0);
     const Dos::FarPointer breakVectorAtStart = Dos::vector(0x1B);
 
-    const uint16_t cs = codeSegment();
+    const uint16_t cs = Dos::ourSegment();
     const ExecBlock block = {0, Dos::offsetOf(emptyTail), cs, 0x5C, cs, 0x6C, cs};
     originalKeyboard = Dos::vector(0x16);
     Dos::setVector(0x16, {Dos::offsetOf(reinterpret_cast<const void*>(keyboardHook)), cs});
@@ -408,8 +410,7 @@ extern "C" uint8_t comMain() {
         Tool::print("FEEDKEYS: cannot start the program\r\n");
         return 3;
     }
-    uint16_t status = 0x4D00;
-    Dos::call(status);
+    const uint16_t status = static_cast<uint16_t>(Dos::call(0x4D00, 0, 0, nullptr));
     takeSnapshot("END.DAT", SnapshotFormat::Ended, status);
     // A program ended while waiting could not hand back its Ctrl-Break
     // handler, which is gone with its memory.

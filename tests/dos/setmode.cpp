@@ -8,7 +8,8 @@ extern "C" uint8_t comMain() {
         Tool::print("usage: SETMODE 0-127\r\n");
         return 2;
     }
-    Dos::Registers r{static_cast<uint16_t>(mode), 0, 0, 0};
-    Dos::video(r);
+    Dos::Registers r;
+    r.x.ax = static_cast<uint16_t>(mode);   // AH 00h: set mode AL
+    Dos::interrupt<0x10>(r);
     return 0;
 }
