@@ -61,7 +61,15 @@ FoundScreen foundScreen() {
     return found;
 }
 
+// The visible shape the program asks for is that of an 8-line colour cell;
+// on the 14-line cell of mode 7 it would be a line through the middle, so
+// there the BIOS's own monochrome shape, lines 11-12, stands for it.
+constexpr uint16_t visibleShape = 0x0607;
+constexpr uint16_t monochromeVisibleShape = 0x0B0C;
+
 void setCursorShape(uint16_t shape) {
+    if (currentMode == 7 && shape == visibleShape)
+        shape = monochromeVisibleShape;
     Dos::Registers r;
     r.x.ax = 0x0100;
     r.x.cx = shape;
@@ -72,8 +80,8 @@ void setMode3() {
     Dos::Registers r;
     r.x.ax = 0x0003;
     Dos::interrupt<0x10>(r);
-    setCursorShape(0x0607);
-    takeLayout();
+    takeLayout();   // first: the shape depends on the mode that came of it
+    setCursorShape(visibleShape);
 }
 
 void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute) {
@@ -138,6 +146,8 @@ uint16_t equipmentFlags() {
 namespace Dos {
 
 void startConsole() { takeLayout(); }
+
+void showCursor() { setCursorShape(visibleShape); }
 
 const ConsoleDevice& consoleDevice() {
     static const ConsoleDevice device = {

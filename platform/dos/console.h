@@ -9,6 +9,9 @@ namespace Dos {
 // Takes the video mode, page and layout as the program finds them.
 void startConsole();
 
+// The cursor in its visible shape, where it is.
+void showCursor();
+
 const ConsoleDevice& consoleDevice();
 
 }  // namespace Dos

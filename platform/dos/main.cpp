@@ -53,7 +53,13 @@ void takeInterrupts() {
     setBreakChecking(0);
 }
 
+// Ctrl-Break ends the run at once, over whatever the screen shows; the
+// cursor at least comes back, or the DOS prompt would be typed blind.
+constexpr uint8_t breakExitCode = 255;
+
 [[noreturn]] void exitProgram(uint8_t code) {
+    if (code == breakExitCode)
+        Dos::showCursor();
     setBreakChecking(originalBreakChecking);
     exchangeVectors();
     Dos::terminate(code);

@@ -1,5 +1,5 @@
-// FEEDKEYS [/BEFORE:ff | /AFTER:ff] dir program: runs program with a
-// scripted keyboard and records the screen.
+// FEEDKEYS [/BEFORE:ff | /AFTER:ff | /FAIL:ff | /IGNORE:ff] dir program:
+// runs program with a scripted keyboard and records the screen.
 //
 // In dir: KEYS.DAT, the key words to type (snapshot_format.h); FOUND.DAT,
 // if present, the screen and cursor to put up before the start. Written to
@@ -20,6 +20,16 @@
 // only to a handle above 4) the break is raised just before DOS gets the
 // call, or just after DOS has answered it. END.DAT then says at which of
 // the save's calls the break came, and lists the first calls of the save.
+//
+// With /FAIL:ff or /IGNORE:ff every call of function ff in the save meets
+// a critical error, as a failing disk would raise it: instead of passing
+// the call on, FEEDKEYS calls INT 24h the way DOS does (AH: the kind of
+// error and the answers allowed, Fail, Retry and Ignore with /FAIL, only
+// Ignore with /IGNORE; AL the drive, DI the error code, BP:SI a device
+// header) and does what DOS does with the answer in AL: Fail returns the
+// call with CF set and error 83; Ignore returns it as done (a write as
+// written whole) without doing it; Retry passes it on to DOS. END.DAT
+// says at which call the error first came and what the answer was.
 #include "platform/dos/dos_calls.h"
 #include "tests/dos/dos_tool.h"
 #include "tests/dos/snapshot_format.h"
@@ -35,8 +45,12 @@ void beforeKeyRequest();
 
 void dosHook();
 Dos::FarPointer originalDos;
-uint16_t requestAx, requestBx;
+uint16_t requestAx, requestBx, requestCx;
 uint8_t raiseAfterDos;
+// Set by beforeDosRequest: the call returns with answerAx and CF as
+// answerCarry, without DOS.
+uint8_t answerInstead, answerCarry;
+uint16_t answerAx;
 uint8_t dosHookStack[1024];
 void beforeDosRequest();
 void afterDosRequest();
@@ -50,15 +64,16 @@ uint16_t nextKey;
 bool endedWhileWaiting;
 uint8_t buffer[SnapshotFormat::fileSize];
 
-// The break in the middle of a save, when one is asked for.
-struct SaveBreak {
+// What comes at a DOS call of the save, when anything is asked for.
+struct SaveEvent {
+    enum Kind : uint8_t { BreakBefore, BreakAfter, FailingDisk, IgnoreOnlyDisk } kind;
     uint8_t function;   // 0: none
-    bool afterDos;
-} saveBreak;
+} saveEvent;
 bool saveBegun;
 uint8_t saveCalls[SnapshotFormat::saveCallsLogged];
-uint8_t saveCallCount;
+uint8_t saveCallCount;   // calls of the save so far
 uint8_t breakAtCall;   // 1-based among the save's calls; 0: not yet
+uint8_t criticalErrorAtCall, criticalErrorReply;
 char dataDirectory[64];
 char path[80];
 
@@ -164,9 +179,16 @@ void takeSnapshot(const char* name, SnapshotFormat::Kind kind, uint16_t exitStat
     putWord(buffer + SnapshotFormat::exitCodeAt, exitStatus);   // code, then type
     Dos::interrupt<0x11>(r);
     putWord(buffer + SnapshotFormat::equipmentAt, r.x.ax);
+    const Dos::FarPointer controlCVector = Dos::vector(0x23), criticalErrorVector = Dos::vector(0x24);
+    putWord(buffer + SnapshotFormat::controlCVectorAt, controlCVector.offset);
+    putWord(buffer + SnapshotFormat::controlCVectorAt + 2, controlCVector.segment);
+    putWord(buffer + SnapshotFormat::criticalErrorVectorAt, criticalErrorVector.offset);
+    putWord(buffer + SnapshotFormat::criticalErrorVectorAt + 2, criticalErrorVector.segment);
     buffer[SnapshotFormat::breakAtCallAt] = breakAtCall;
-    for (uint8_t i = 0; i < saveCallCount; ++i)
+    for (uint8_t i = 0; i < saveCallCount && i < SnapshotFormat::saveCallsLogged; ++i)
         buffer[SnapshotFormat::saveCallsAt + i] = saveCalls[i];
+    buffer[SnapshotFormat::criticalErrorAtCallAt] = criticalErrorAtCall;
+    buffer[SnapshotFormat::criticalErrorReplyAt] = criticalErrorReply;
     if (kind == SnapshotFormat::Waiting) {
         buffer[SnapshotFormat::criticalErrorAnswerAt] = answers.criticalError;
         buffer[SnapshotFormat::criticalErrorIgnoreOnlyAnswerAt] = answers.criticalErrorIgnoreOnly;
@@ -268,26 +290,82 @@ extern "C" void beforeKeyRequest() {
     }
 }
 
+namespace {
+
+// A block device header, as DOS hands INT 24h one in BP:SI.
+const uint16_t deviceHeader[9] = {0xFFFF, 0xFFFF, 0x0000, 0, 0, 0x0001, 0, 0, 0};
+
+// INT 24h as DOS raises it for a failed write of function on drive C: a
+// write-protected disk, in the file data for a write, in the directory for
+// the other calls. The handler's answer in AL.
+uint8_t raiseCriticalError(uint8_t function, uint8_t allowed) {
+    Dos::Registers r;
+    const uint8_t area = function == 0x40 || function == 0x3E ? 3 : 2;
+    r.h.ah = static_cast<uint8_t>(allowed | area << 1 | 0x01);   // bit 0: a write
+    r.h.al = 0x02;
+    r.x.di = 0x0000;
+    r.x.si = Dos::offsetOf(deviceHeader);
+    r.x.bp = Dos::ourSegment();
+    r.x.ds = r.x.es = Dos::ourSegment();
+    Dos::interrupt<0x24, Dos::Segments::Given>(r);
+    return r.h.al;
+}
+
+void meetCriticalError(uint8_t function) {
+    const uint8_t reply =
+        raiseCriticalError(function, saveEvent.kind == SaveEvent::FailingDisk ? 0x38 : 0x20);
+    if (!criticalErrorAtCall) {
+        criticalErrorAtCall = saveCallCount;
+        criticalErrorReply = reply;
+    }
+    if (reply == 3) {   // Fail
+        answerInstead = 1;
+        answerCarry = 1;
+        answerAx = 83;   // fail on INT 24h
+    } else if (reply == 0) {   // Ignore: done, as far as the caller can tell
+        answerInstead = 1;
+        answerCarry = 0;
+        answerAx = function == 0x40 ? requestCx : 0;
+    }
+}
+
+}  // namespace
+
 // Called by dosHook, on its own stack with DS = ES = CS, for every INT 21h
-// call of the program under test before DOS sees it (AX and BX of the call
-// in requestAx and requestBx). Sets raiseAfterDos to have afterDosRequest
-// called once DOS has answered.
+// call of the program under test before DOS sees it (AX, BX and CX of the
+// call in requestAx, requestBx and requestCx). Sets raiseAfterDos to have
+// afterDosRequest called once DOS has answered, or answerInstead to answer
+// without DOS.
 extern "C" void beforeDosRequest() {
     const uint8_t function = static_cast<uint8_t>(requestAx >> 8);
     raiseAfterDos = 0;
+    answerInstead = 0;
     if (function == 0x3C)
         saveBegun = true;
     if (!saveBegun)
         return;
     if (saveCallCount < SnapshotFormat::saveCallsLogged)
-        saveCalls[saveCallCount++] = function;
-    if (breakAtCall || function != saveBreak.function || (function == 0x40 && requestBx <= 4))
+        saveCalls[saveCallCount] = function;
+    if (saveCallCount < 255)
+        ++saveCallCount;
+    if (function != saveEvent.function || (function == 0x40 && requestBx <= 4))
         return;
-    breakAtCall = saveCallCount;
-    if (saveBreak.afterDos)
-        raiseAfterDos = 1;
-    else
-        raiseBreak();
+    switch (saveEvent.kind) {
+    case SaveEvent::FailingDisk:
+    case SaveEvent::IgnoreOnlyDisk:
+        meetCriticalError(function);
+        return;
+    case SaveEvent::BreakAfter:
+    case SaveEvent::BreakBefore:
+        if (breakAtCall)
+            return;
+        breakAtCall = saveCallCount;
+        if (saveEvent.kind == SaveEvent::BreakAfter)
+            raiseAfterDos = 1;
+        else
+            raiseBreak();
+        return;
+    }
 }
 
 extern "C" void afterDosRequest() { raiseBreak(); }
@@ -304,12 +382,15 @@ const char* after(const char* word, const char* prefix) {
     return word;
 }
 
-// "/BEFORE:3C" or "/AFTER:3C"; false when the word is neither.
-bool readSaveBreak(const char* word, SaveBreak& b) {
-    const char* hex = after(word, "/BEFORE:");
-    b.afterDos = hex == nullptr;
-    if (!hex)
-        hex = after(word, "/AFTER:");
+// "/BEFORE:3C", "/AFTER:3C", "/FAIL:3C" or "/IGNORE:40"; false when the
+// word is none of them.
+bool readSaveEvent(const char* word, SaveEvent& b) {
+    static const char* const options[] = {"/BEFORE:", "/AFTER:", "/FAIL:", "/IGNORE:"};
+    const char* hex = nullptr;
+    for (uint8_t i = 0; i < 4 && !hex; ++i) {
+        hex = after(word, options[i]);
+        b.kind = static_cast<SaveEvent::Kind>(i);
+    }
     if (!hex || !hex[0] || (hex[1] && hex[2]))
         return false;
     uint8_t value = 0;
@@ -367,15 +448,15 @@ extern "C" uint8_t comMain() {
     char* tail = Tool::commandTail();
     const char* directory = Tool::nextWord(tail);
     if (*directory == '/') {
-        if (!readSaveBreak(directory, saveBreak)) {
-            Tool::print("FEEDKEYS: the break option is /BEFORE:ff or /AFTER:ff\r\n");
+        if (!readSaveEvent(directory, saveEvent)) {
+            Tool::print("FEEDKEYS: the save option is /BEFORE:ff, /AFTER:ff, /FAIL:ff or /IGNORE:ff\r\n");
             return 2;
         }
         directory = Tool::nextWord(tail);
     }
     const char* program = Tool::nextWord(tail);
     if (!*directory || !*program) {
-        Tool::print("usage: FEEDKEYS [/BEFORE:ff | /AFTER:ff] directory program\r\n");
+        Tool::print("usage: FEEDKEYS [/BEFORE:ff | /AFTER:ff | /FAIL:ff | /IGNORE:ff] directory program\r\n");
         return 2;
     }
     uint8_t n = 0;
@@ -398,12 +479,12 @@ extern "C" uint8_t comMain() {
     const ExecBlock block = {0, Dos::offsetOf(emptyTail), cs, 0x5C, cs, 0x6C, cs};
     originalKeyboard = Dos::vector(0x16);
     Dos::setVector(0x16, {Dos::offsetOf(reinterpret_cast<const void*>(keyboardHook)), cs});
-    if (saveBreak.function) {
+    if (saveEvent.function) {
         originalDos = Dos::vector(0x21);
         Dos::setVector(0x21, {Dos::offsetOf(reinterpret_cast<const void*>(dosHook)), cs});
     }
     const bool started = execute(program, block);
-    if (saveBreak.function)
+    if (saveEvent.function)
         Dos::setVector(0x21, originalDos);
     Dos::setVector(0x16, originalKeyboard);
     if (!started) {

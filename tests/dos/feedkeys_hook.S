@@ -74,11 +74,12 @@ callerStackPointer:
     movl %cs:dosCallerStackPointer, %esp
     .endm
 
-/* FEEDKEYS's INT 21h handler, there only while a run breaks at a chosen
-   DOS call. A call of the program under test (any caller whose code
-   segment is not ours) first goes to beforeDosRequest, which may raise
-   Ctrl-Break at once or ask for it once DOS has answered; every call then
-   goes to DOS unchanged. */
+/* FEEDKEYS's INT 21h handler, there only while a run breaks or meets a
+   critical error at a chosen DOS call. A call of the program under test
+   (any caller whose code segment is not ours) first goes to
+   beforeDosRequest, which may raise Ctrl-Break at once or ask for it once
+   DOS has answered, or answer the call itself; every other call goes to
+   DOS unchanged. */
     .section .text.hook, "ax"
     .globl dosHook
 dosHook:
@@ -92,11 +93,26 @@ dosHook:
     je .LchainDos
     movw %ax, %cs:requestAx
     movw %bx, %cs:requestBx
+    movw %cx, %cs:requestCx
     onOwnStack beforeDosRequest
+    cmpb $0, %cs:answerInstead
+    jne .LanswerInstead
     cmpb $0, %cs:raiseAfterDos
     jne .LdosFirst
 .LchainDos:
     ljmp *%cs:originalDos
+
+/* The call returns without DOS: AX and CF as beforeDosRequest says. */
+.LanswerInstead:
+    movw %cs:answerAx, %ax
+    pushw %bp
+    movw %sp, %bp               /* our BP, then the caller's IP, CS, flags */
+    andw $0xFFFE, 6(%bp)
+    testb $1, %cs:answerCarry
+    jz 1f
+    orw $1, 6(%bp)
+1:  popw %bp
+    iret
 
 /* DOS answers as to an INT, then the break comes. The caller gets DOS's
    registers and status flags (CF above all) with its own IF, TF and DF. */

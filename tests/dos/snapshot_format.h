@@ -8,7 +8,7 @@ namespace SnapshotFormat {
 
 // START.DAT, WAIT.DAT, END.DAT: a header, then the 80x25 cells of the
 // visible page (character, attribute), row by row.
-constexpr uint16_t headerSize = 32;
+constexpr uint16_t headerSize = 64;
 constexpr uint16_t cellBytes = 80 * 25 * 2;
 constexpr uint16_t fileSize = headerSize + cellBytes;
 
@@ -40,7 +40,15 @@ constexpr uint8_t controlCReturnedAt = 22;
 // on, 0 where there were fewer.
 constexpr uint8_t breakAtCallAt = 23;
 constexpr uint8_t saveCallsAt = 24;
-constexpr uint8_t saveCallsLogged = 8;
+constexpr uint8_t saveCallsLogged = 16;
+// INT 23h and INT 24h: offset word, segment word each.
+constexpr uint8_t controlCVectorAt = 40;
+constexpr uint8_t criticalErrorVectorAt = 44;
+// With a critical error on a DOS call of the save (FEEDKEYS /FAIL: or
+// /IGNORE:): at which of the save's calls it first came (0: never), and
+// the program's INT 24h answer there (AL).
+constexpr uint8_t criticalErrorAtCallAt = 48;
+constexpr uint8_t criticalErrorReplyAt = 49;
 
 // The program under test waited for a key that the script no longer had;
 // FEEDKEYS ended it with this code after writing WAIT.DAT.

@@ -182,6 +182,13 @@ bool Scenario::runsOn(const std::string& runner) const {
     return false;
 }
 
+bool Scenario::cursorVisibleFor(const std::string& runner) const {
+    for (const auto& on : cursorVisibleOn)
+        if (on.first == runner)
+            return on.second;
+    return cursorVisible;
+}
+
 int cp437FromUnicode(uint32_t codePoint) { return Cp437::fromUnicode(codePoint); }
 uint32_t unicodeFromCp437(uint8_t byte) { return Cp437::toUnicode[byte]; }
 
@@ -413,12 +420,22 @@ std::vector<Scenario> loadScenarios(const std::string& path) {
                     s.exitCode = static_cast<int>(number(t[1], 0, 255));
                 haveExit = true;
             } else if (word == "cursor") {
-                need(4);
+                if (t.size() < 4)
+                    need(4);
                 s.cursorColumn = static_cast<uint8_t>(number(t[1], 1, 80));
                 s.cursorRow = static_cast<uint8_t>(number(t[2], 1, 25));
                 if (t[3].text != "visible" && t[3].text != "hidden")
                     fail(path, lineNumber, "cursor ends with visible or hidden");
                 s.cursorVisible = t[3].text == "visible";
+                for (size_t i = 4; i < t.size(); ++i) {
+                    const std::string& on = t[i].text;
+                    const size_t colon = on.find(':');
+                    const std::string runner = on.substr(0, colon), shown = colon == std::string::npos ? "" : on.substr(colon + 1);
+                    if ((runner != "memory" && runner != "terminal" && runner != "dos") ||
+                        (shown != "visible" && shown != "hidden"))
+                        fail(path, lineNumber, "after the cursor's visibility: RUNNER:visible or RUNNER:hidden");
+                    s.cursorVisibleOn.emplace_back(runner, shown == "visible");
+                }
                 haveCursor = true;
             } else if (word == "screen") {
                 need(2);

@@ -42,10 +42,13 @@ struct Scenario {
     int exitCode = 0;   // -1: still waiting for a key when the keys ran out
     uint8_t cursorColumn = 1, cursorRow = 1;
     bool cursorVisible = true;
+    // Runners on which the cursor ends otherwise: runner and visibility.
+    std::vector<std::pair<std::string, bool>> cursorVisibleOn;
     Saved saved = Saved::Unchanged;   // what the run leaves of PEL.CFG
     std::string savedBytes;
     Screen screen;
     bool runsOn(const std::string& runner) const;
+    bool cursorVisibleFor(const std::string& runner) const;
 };
 
 // gtest prints a parameter by this: the name says all.

@@ -1,0 +1,313 @@
+// Saves in DOSBox where the disk works against them: a full drive, a
+// leftover PEL.$$$ that cannot be written, writes that never reach the
+// disk, and critical errors (INT 24h) on each DOS call of a save.
+//
+// The rule for every case: either the failure display, exit code 1 and
+// the old PEL.CFG byte for byte, or exit code 0, the screen of a plain
+// save and exactly the new file; never exit code 0 with anything else.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "tests/dos/dosbox_runner.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+using DosboxRun::Machine;
+using Scenarios::Scenario;
+
+const std::vector<Scenario>& table() {
+    static const std::vector<Scenario> scenarios = Scenarios::loadScenarios(PELCFG_SCENARIOS);
+    return scenarios;
+}
+
+const Scenario* fromTable(const std::string& name) {
+    for (const Scenario& s : table())
+        if (s.name == name)
+            return &s;
+    ADD_FAILURE() << "no scenario " << name << " in the table";
+    return nullptr;
+}
+
+// The keys L c S over an old file: what a failed save shows, and what a
+// good one shows and writes (the defaults with the first colour moved on).
+struct SaveCase {
+    Scenario run;            // as it fails
+    Scenario saved;          // as it succeeds
+    std::string oldFile;
+};
+
+bool makeSaveCase(SaveCase& c) {
+    const Scenario* failed = fromTable("save-over-read-only-file-fails");
+    const Scenario* saved = fromTable("lower-case-save");
+    if (!failed || !saved)
+        return false;
+    c.run = *failed;
+    c.run.name = "save-against-the-disk";
+    c.run.fileReadOnly = false;
+    // The old colours, with a line after the eleventh that the reader
+    // ignores and the writer never writes: no mix of the two files can
+    // pass as either.
+    const uint8_t values[5] = {2, 14, 4, 15, 12};
+    c.oldFile = Scenarios::schemeFileBytes(values) + "Kept from the last save.\r\n";
+    c.run.file = Scenarios::FileKind::Bytes;
+    c.run.fileBytes = c.oldFile;
+    c.saved = *saved;
+    return true;
+}
+
+std::string describe(const SaveCase& c, bool present, const std::string& bytes) {
+    if (!present)
+        return "absent";
+    if (bytes == c.saved.savedBytes)
+        return "the new file";
+    if (bytes == c.oldFile)
+        return "the old file";
+    return std::to_string(bytes.size()) + " bytes of neither";
+}
+
+// The rule above, for the run in result with drive C at driveC. Returns a
+// line that says what came of it.
+std::string expectSavedOrKept(const SaveCase& c, const DosboxRun::Result& result, const std::string& driveC) {
+    std::string saved;
+    const bool present = Scenarios::readWholeFile(driveC + "/PEL.CFG", saved);
+    const DosboxRun::Snapshot& end = result.finished;
+    const Scenario& expected = result.exitCode == 0 ? c.saved : c.run;
+    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << "exit code " << result.exitCode;
+    EXPECT_EQ(describe(c, present, saved), result.exitCode == 0 ? "the new file" : "the old file");
+    EXPECT_EQ(Scenarios::describeDifferences(expected.screen, end.screen), "") << "exit code " << result.exitCode;
+    EXPECT_EQ(int(end.cursorColumn), int(expected.cursorColumn));
+    EXPECT_EQ(int(end.cursorRow), int(expected.cursorRow));
+    EXPECT_EQ(int(end.exitType), 0) << "not a normal end (INT 21h 4Dh AH)";
+    DosboxRun::expectVectorsHandedBack(result);
+    std::string temporary;
+    struct stat info;
+    const std::string temporaryPath = driveC + "/PEL.$$$";
+    const bool isDirectory = stat(temporaryPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const bool hasTemporary = !isDirectory && Scenarios::readWholeFile(temporaryPath, temporary);
+    return "exit " + std::to_string(result.exitCode) + ", PEL.CFG " + describe(c, present, saved) + ", PEL.$$$ " +
+           (isDirectory ? "a directory" : describe(c, hasTemporary, temporary)) + "; the save's calls " +
+           DosboxRun::hexList(end.saveCalls);
+}
+
+void keepOrRemove(const std::string& directory) {
+    if (!::testing::Test::HasFailure())
+        Scenarios::removeDirectory(directory);
+    else
+        std::printf("The run is kept in %s\n", directory.c_str());
+}
+
+// ------------------------------------------------------ a drive with no room
+
+// A host tmpfs of four pages as drive C, the page being its cluster.
+// DOSBox passes the host's "no space" on in its own way (writes taken
+// into its buffers, a failing close ignored), as some real DOS drives
+// report a cached write.
+class SmallDrive {
+public:
+    explicit SmallDrive(const std::string& path) : path_(path) {
+        mkdir(path.c_str(), 0755);
+        if (mount("tmpfs", path.c_str(), "tmpfs", 0, "size=16k") == 0)
+            mounted_ = true;
+        else
+            problem_ = std::string("cannot mount a tmpfs here (") + std::strerror(errno) + ")";
+    }
+    ~SmallDrive() {
+        if (mounted_)
+            umount(path_.c_str());
+    }
+    SmallDrive(const SmallDrive&) = delete;
+    SmallDrive& operator=(const SmallDrive&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& problem() const { return problem_; }
+
+    // FILLER.DAT takes all the room but `pages` pages; false when it
+    // cannot.
+    bool fill(int pages) {
+        const std::string filler = path_ + "/FILLER.DAT";
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0)
+            return false;
+        const std::string block(4096, 'F');
+        off_t size = 0;
+        for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;)
+            size += n;
+        const bool cut = ftruncate(fd, size > pages * 4096 ? size - pages * 4096 : 0) == 0;
+        return close(fd) == 0 && cut && freePages() == pages;
+    }
+
+    int freePages() const {
+        struct statvfs info;
+        if (statvfs(path_.c_str(), &info) != 0)
+            return -1;
+        return static_cast<int>(info.f_bavail * info.f_frsize / 4096);
+    }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+    std::string problem_;
+};
+
+struct DriveCase {
+    const char* name;
+    int freePages;
+    bool emptyOldFile;   // a PEL.CFG of 0 bytes holds no cluster to reuse
+};
+
+void PrintTo(const DriveCase& c, std::ostream* out) { *out << c.name; }
+
+const DriveCase driveCases[] = {
+    {"full", 0, false},
+    {"one_cluster_free", 1, false},
+    {"full_and_the_old_file_empty", 0, true},
+};
+
+class DosboxSaveOnSmallDrive : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(DosboxSaveOnSmallDrive, SavesOrKeepsTheOldFile) {
+    const DriveCase& drive = GetParam();
+    SaveCase c;
+    ASSERT_TRUE(makeSaveCase(c));
+    if (drive.emptyOldFile) {
+        c.oldFile.clear();
+        c.run.fileBytes.clear();
+    }
+    const std::string directory = Scenarios::makeTemporaryDirectory();
+    Machine machine;
+    machine.driveC = directory + "/small";
+    {
+        SmallDrive small(machine.driveC);
+        if (!small.mounted()) {
+            Scenarios::removeDirectory(directory);
+            GTEST_SKIP() << small.problem() << ": a full drive needs a small filesystem of its own";
+        }
+        Scenarios::writeStartFiles(c.run, machine.driveC);
+        ASSERT_TRUE(small.fill(drive.freePages)) << "the filler left " << small.freePages() << " pages free";
+        const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
+        ASSERT_EQ(result.failure, "") << "in " << directory;
+        std::printf("Drive %s: %s\n", drive.name, expectSavedOrKept(c, result, machine.driveC).c_str());
+        // A save that has room for its temporary file, or an old file to
+        // overwrite, must succeed.
+        if (drive.freePages > 0 || !drive.emptyOldFile) {
+            EXPECT_EQ(result.exitCode, 0);
+        }
+    }
+    keepOrRemove(directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, DosboxSaveOnSmallDrive, ::testing::ValuesIn(driveCases),
+                         [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------- a PEL.$$$ in the way
+
+// A leftover PEL.$$$ that cannot be written over: the save goes in place.
+struct LeftoverCase {
+    const char* name;
+    bool directory;   // else a read-only file
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.name; }
+
+const LeftoverCase leftoverCases[] = {{"read_only_file", false}, {"directory", true}};
+
+class DosboxSaveOverLeftover : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(DosboxSaveOverLeftover, SavesInPlace) {
+    const LeftoverCase& leftover = GetParam();
+    SaveCase c;
+    ASSERT_TRUE(makeSaveCase(c));
+    const std::string directory = Scenarios::makeTemporaryDirectory();
+    const std::string driveC = directory + "/c";
+    mkdir(driveC.c_str(), 0755);
+    const std::string temporary = driveC + "/PEL.$$$";
+    if (leftover.directory) {
+        ASSERT_EQ(mkdir(temporary.c_str(), 0755), 0);
+    } else {
+        ASSERT_TRUE(DosboxRun::writeFile(temporary, "left over\r\n"));
+        ASSERT_EQ(chmod(temporary.c_str(), 0444), 0);
+    }
+    const DosboxRun::Result result = DosboxRun::run(c.run, Machine{}, directory);
+    ASSERT_EQ(result.failure, "") << "in " << directory;
+    std::printf("PEL.$$$ a %s: %s\n", leftover.name, expectSavedOrKept(c, result, driveC).c_str());
+    EXPECT_EQ(result.exitCode, 0);
+    keepOrRemove(directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, DosboxSaveOverLeftover, ::testing::ValuesIn(leftoverCases),
+                         [](const ::testing::TestParamInfo<LeftoverCase>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------ critical errors, INT 24h
+
+// At every call of one DOS function in the save, a critical error; the
+// program's handler answers, and FEEDKEYS does what DOS does with the
+// answer. Ignore on a write drops it, so only the read-back can tell.
+struct DiskErrorCase {
+    const char* name;
+    uint8_t function;   // INT 21h AH
+    bool ignoreOnly;    // only Ignore allowed, else Fail, Retry and Ignore
+    int exitCode;       // what the save must come to; -1: either outcome
+};
+
+void PrintTo(const DiskErrorCase& c, std::ostream* out) { *out << c.name; }
+
+const DiskErrorCase diskErrorCases[] = {
+    // No temporary file: the old one is overwritten in place.
+    {"create_fails", 0x3C, false, 0},
+    // Nothing can be written: the old file stays.
+    {"write_fails", 0x40, false, 1},
+    {"write_ignored", 0x40, true, 1},
+    {"close_fails", 0x3E, false, -1},
+    {"close_ignored", 0x3E, true, -1},
+    // The old file cannot be deleted: it is overwritten in place.
+    {"delete_fails", 0x41, false, -1},
+    // No rename: the new content is written under the name directly.
+    {"rename_fails", 0x56, false, 0},
+};
+
+class DosboxCriticalError : public ::testing::TestWithParam<DiskErrorCase> {};
+
+TEST_P(DosboxCriticalError, SavesOrKeepsTheOldFileAndHandsBackTheVectors) {
+    const DiskErrorCase& error = GetParam();
+    SaveCase c;
+    ASSERT_TRUE(makeSaveCase(c));
+    const std::string directory = Scenarios::makeTemporaryDirectory();
+    Machine machine;
+    machine.diskErrorAtFunction = error.function;
+    machine.ignoreOnly = error.ignoreOnly;
+    const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
+    ASSERT_EQ(result.failure, "") << "in " << directory;
+    const DosboxRun::Snapshot& end = result.finished;
+    // The error came, at a call of that function, or the case proves
+    // nothing; and the handler answered as DOS allowed.
+    ASSERT_GT(int(end.criticalErrorAtCall), 0) << "the save made no such call; it made " << DosboxRun::hexList(end.saveCalls);
+    if (size_t(end.criticalErrorAtCall) <= end.saveCalls.size()) {
+        EXPECT_EQ(int(end.saveCalls[end.criticalErrorAtCall - 1]), int(error.function));
+    }
+    EXPECT_EQ(int(end.criticalErrorReply), error.ignoreOnly ? 0 : 3) << "INT 24h answer (0 Ignore, 3 Fail)";
+    const std::string outcome = expectSavedOrKept(c, result, directory + "/c");
+    if (error.exitCode >= 0) {
+        EXPECT_EQ(result.exitCode, error.exitCode);
+    }
+    // What a failure leaves beside PEL.CFG can only be the new content.
+    std::string temporary;
+    if (Scenarios::readWholeFile(directory + "/c/PEL.$$$", temporary)) {
+        EXPECT_EQ(temporary, c.saved.savedBytes) << "PEL.$$$ left with " << temporary.size() << " bytes";
+    }
+    std::printf("Critical error, %s: %s(the first at call %d)\n", error.name, outcome.c_str(), end.criticalErrorAtCall);
+    keepOrRemove(directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, DosboxCriticalError, ::testing::ValuesIn(diskErrorCases),
+                         [](const ::testing::TestParamInfo<DiskErrorCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
