@@ -263,13 +263,14 @@ void PrintTo(const DiskErrorCase& c, std::ostream* out) { *out << c.name; }
 const DiskErrorCase diskErrorCases[] = {
     // No temporary file: the old one is overwritten in place.
     {"create_fails", 0x3C, false, 0},
-    // Nothing can be written: the old file stays.
+    // Nothing can be written, or nothing closed: the old file stays.
     {"write_fails", 0x40, false, 1},
     {"write_ignored", 0x40, true, 1},
-    {"close_fails", 0x3E, false, -1},
+    {"close_fails", 0x3E, false, 1},
+    // DOSBox may or may not show a file's data before its close.
     {"close_ignored", 0x3E, true, -1},
     // The old file cannot be deleted: it is overwritten in place.
-    {"delete_fails", 0x41, false, -1},
+    {"delete_fails", 0x41, false, 0},
     // No rename: the new content is written under the name directly.
     {"rename_fails", 0x56, false, 0},
 };
