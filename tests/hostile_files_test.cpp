@@ -101,7 +101,8 @@ struct CountingFiles {
     }
 };
 
-class BigFiles : public ::testing::Test {
+// Each test in a fresh folder of its own, as the current directory.
+class InAFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         directory = Scenarios::makeTemporaryDirectory();
@@ -113,6 +114,12 @@ protected:
         ASSERT_EQ(chdir(previous), 0);
         Scenarios::removeDirectory(directory);
     }
+    std::string directory, path;
+    char previous[4096];
+};
+
+class BigFiles : public InAFolder {
+protected:
     // Writes the head, then makes the file `total` bytes long with zeros
     // (sparse, so no disk is used).
     void makeFile(const std::string& head, off_t total) {
@@ -137,8 +144,6 @@ protected:
         getrusage(RUSAGE_SELF, &usage);
         return usage.ru_maxrss;
     }
-    std::string directory, path;
-    char previous[4096];
 };
 
 constexpr off_t hundredsOfMegabytes = 300 * 1024 * 1024;
@@ -210,7 +215,9 @@ TEST_F(BigFiles, ABreakDuringTheLoadEndsTheRunWithItsCode) {
 
 // Whatever PEL.CFG is, if it is not a regular file it counts as a file that
 // cannot be opened: nothing is read from it, and the start does not wait.
-TEST(OddFiles, OnlyARegularFileIsRead) {
+using OddFiles = InAFolder;
+
+TEST_F(OddFiles, OnlyARegularFileIsRead) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -241,10 +248,6 @@ TEST(OddFiles, OnlyARegularFileIsRead) {
              close(fd);
          }},
     };
-    const std::string directory = Scenarios::makeTemporaryDirectory();
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(directory.c_str()), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.make(slaveName.c_str());
@@ -269,8 +272,6 @@ TEST(OddFiles, OnlyARegularFileIsRead) {
         else
             unlink("PEL.CFG");
     }
-    ASSERT_EQ(chdir(previous), 0);
-    Scenarios::removeDirectory(directory);
     // The keys are still there for the program that reads the terminal.
     int waiting = 0;
     ASSERT_EQ(ioctl(slave, FIONREAD, &waiting), 0);

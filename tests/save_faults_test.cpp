@@ -196,6 +196,10 @@ TEST_F(SaveFaults, DiskFullOnASmallTmpfs) {
 }
 
 TEST_F(SaveFaults, ReadOnlyDirectory) {
+    // With a file the user may write, the save goes in place instead
+    // (SaveKeepsOwners); root's file is not the dropped user's to write.
+    if (geteuid() != 0)
+        chmod((directory + "/PEL.CFG").c_str(), 0444);
     chmod(directory.c_str(), 0555);
     EXPECT_EQ(saveInChild(directory, becomeOrdinaryUser), Shown);
     expectOldFileWholeAndAlone();
@@ -388,6 +392,7 @@ TEST_F(SaveFaults, WhyASaveFailed) {
         const char* what;
         void (*arrange)(const std::string& directory);
         int error;   // the reason is this error's text
+        bool needsRoot = false;   // to make a file that the user does not own
     };
     const Case cases[] = {
         {"a new file in a folder the user cannot write",
@@ -397,7 +402,7 @@ TEST_F(SaveFaults, WhyASaveFailed) {
          },
          EACCES},
         {"a file the user cannot write",
-         [](const std::string& d) { chmod((d + "/PEL.CFG").c_str(), 0644); }, EACCES},
+         [](const std::string& d) { chmod((d + "/PEL.CFG").c_str(), 0644); }, EACCES, true},
         {"a file with no write bits", [](const std::string& d) { chmod((d + "/PEL.CFG").c_str(), 0444); }, EACCES},
         {"a folder named PEL.CFG",
          [](const std::string& d) {
@@ -408,6 +413,8 @@ TEST_F(SaveFaults, WhyASaveFailed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0)
+            continue;
         TearDown();
         SetUp();
         c.arrange(directory);
