@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <grp.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -246,6 +248,17 @@ std::string linkAt(const std::string& path) {
     return n < 0 ? "(not a link)" : std::string(target, static_cast<size_t>(n));
 }
 
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.insert(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
 class RootSetsUp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -299,9 +312,12 @@ TEST_F(SaveThroughLinks, OwnLinksAreFollowedOthersAreNot) {
         ASSERT_EQ(outcome.prepared, 0);
         for (const auto& link : c.links)
             EXPECT_EQ(linkAt(at(link.first)), link.second) << "the link " << link.first << " changed";
-        EXPECT_EQ(Scenarios::strayFiles(at("real")), c.target && std::string(c.target) == "real/new.cfg"
-                                                         ? "colours.cfg new.cfg "
-                                                         : c.links.size() > 1 ? "colours.cfg step " : "colours.cfg ");
+        std::set<std::string> expectedThere = {"colours.cfg"};
+        if (c.target)
+            expectedThere.insert(c.target + std::strlen("real/"));
+        if (c.links.size() > 1)
+            expectedThere.insert("step");
+        EXPECT_EQ(namesIn(at("real")), expectedThere) << "a temporary file was left beside the target";
         if (c.target) {
             EXPECT_EQ(outcome.exitCode, 0);
             EXPECT_EQ(outcome.reason, "");

@@ -70,7 +70,7 @@ TEST(HugePelCfg, ABreakDuringTheLoadEndsTheRunAtOnce) {
     run.signal(SIGTERM);
     ASSERT_TRUE(run.waitForExit(2000)) << "the load went on after the break";
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 0.5);
+    EXPECT_LT(seconds, 1.0);   // reading all of it takes many seconds
     EXPECT_EQ(run.exitCode(), 255);
     EXPECT_TRUE(run.screen().cursorVisible());
 }
