@@ -1,11 +1,9 @@
-#include "tests/support/memory_files.h"
+#include "platform/memory/files.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "colours/colour_file.h"
-
-namespace MemoryFiles {
+namespace Memory {
 
 namespace {
 
@@ -35,7 +33,7 @@ const FileServices files = {openRead, read, close, noReplace, noWrite, noCommit,
 
 }  // namespace
 
-const FileServices& services(const std::string& bytes, uint16_t chunk) {
+const FileServices& fileServices(const std::string& bytes, uint16_t chunk) {
     content = bytes;
     position = 0;
     chunkSize = chunk;
@@ -43,13 +41,6 @@ const FileServices& services(const std::string& bytes, uint16_t chunk) {
     return files;
 }
 
-ColourScheme load(const std::string& bytes, uint16_t chunk) {
-    ColourFile::initialise(services(bytes, chunk));
-    loadDefaultColours();
-    ColourFile::loadColourFile();
-    return colourScheme;
-}
+bool allFilesClosed() { return openCount == 0; }
 
-bool allClosed() { return openCount == 0; }
-
-}  // namespace MemoryFiles
+}  // namespace Memory

@@ -5,17 +5,14 @@
 #include <cstdint>
 #include <string>
 
-#include "colours/colour_scheme.h"
 #include "platform/platform.h"
 
-namespace MemoryFiles {
+namespace Memory {
 
-const FileServices& services(const std::string& bytes, uint16_t chunk = 512);
-
-// The scheme that loading these bytes gives, starting from the defaults.
-ColourScheme load(const std::string& bytes, uint16_t chunk = 512);
+// Every open reads these bytes from the start; nothing can be saved.
+const FileServices& fileServices(const std::string& bytes, uint16_t chunk = 512);
 
 // True once every handle that was opened has been closed again.
-bool allClosed();
+bool allFilesClosed();
 
-}  // namespace MemoryFiles
+}  // namespace Memory

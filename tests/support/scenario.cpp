@@ -436,4 +436,20 @@ std::vector<Scenario> loadScenarios(const std::string& path) {
     return scenarios;
 }
 
+std::vector<Scenario> scenariosFor(const std::string& runner) {
+    std::vector<Scenario> selected;
+    for (const Scenario& s : loadScenarios(PELCFG_SCENARIOS))
+        if (s.runsOn(runner))
+            selected.push_back(s);
+    return selected;
+}
+
+std::string testName(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return out;
+}
+
 }  // namespace Scenarios
