@@ -338,6 +338,10 @@ std::vector<Scenario> loadScenarios(const std::string& path) {
                 need(1);
                 if (!haveScreen || !haveExit || !haveCursor)
                     fail(path, lineNumber, "scenario '" + s.name + "' needs exit, cursor and screen");
+                if (s.readOnlyDrive && (s.runsOn("memory") || s.runsOn("terminal")))
+                    fail(path, lineNumber, "only the dos runner has a read-only drive: add 'only dos'");
+                if (s.alsoTrueColour && !s.runsOn("terminal"))
+                    fail(path, lineNumber, "'truecolour' is for scenarios that the terminal runs");
                 scenarios.push_back(s);
                 where = Outside;
             } else if (word == "only") {
@@ -401,6 +405,14 @@ std::vector<Scenario> loadScenarios(const std::string& path) {
                     s.saved = Saved::Bytes;
                     s.savedBytes = bytes;
                 }
+            } else if (word == "drive") {
+                need(2);
+                if (t[1].text != "readonly")
+                    fail(path, lineNumber, "the only drive kind is 'readonly'");
+                s.readOnlyDrive = true;
+            } else if (word == "truecolour") {
+                need(1);
+                s.alsoTrueColour = true;
             } else if (word == "keys") {
                 for (size_t i = 1; i < t.size(); ++i)
                     if (t[i].quoted || !parseKey(t[i].text, s.keys))

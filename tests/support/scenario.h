@@ -38,6 +38,8 @@ struct Scenario {
     FileKind file = FileKind::None;
     std::string fileBytes;
     bool fileReadOnly = false;
+    bool readOnlyDrive = false;   // the current directory cannot be written (DOS only)
+    bool alsoTrueColour = false;  // the terminal runs it once more with 24-bit colour
     std::vector<Key> keys;
     int exitCode = 0;   // -1: still waiting for a key when the keys ran out
     uint8_t cursorColumn = 1, cursorRow = 1;
