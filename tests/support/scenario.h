@@ -81,8 +81,8 @@ std::string makeTemporaryDirectory();
 void removeDirectory(const std::string& path);
 
 // A fresh empty directory for one test, removed with everything in it when
-// this goes out of scope, also when a failed assertion ends the test early;
-// after a failure of the test it is kept for a look, and its path printed.
+// this goes out of scope, however the test ends; only when the test has
+// failed is it kept for a look, with its path printed.
 class TemporaryDirectory {
 public:
     TemporaryDirectory();
@@ -93,13 +93,12 @@ public:
 };
 
 // A temporary directory that is the current one while this lives; the
-// previous current directory comes back when it goes.
+// previous current directory comes back when it goes, also when a failed
+// assertion ends the test early.
 class TemporaryWorkingDirectory {
 public:
     TemporaryWorkingDirectory();
     ~TemporaryWorkingDirectory();
-    TemporaryWorkingDirectory(const TemporaryWorkingDirectory&) = delete;
-    TemporaryWorkingDirectory& operator=(const TemporaryWorkingDirectory&) = delete;
     const std::string& path() const { return directory.path; }
 
 private:
