@@ -99,18 +99,8 @@ struct CountingFiles {
 // Each test in a fresh folder of its own, as the current directory.
 class InAFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        directory = Scenarios::makeTemporaryDirectory();
-        path = directory + "/PEL.CFG";
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(previous), 0);
-        Scenarios::removeDirectory(directory);
-    }
-    std::string directory, path;
-    char previous[4096];
+    Scenarios::TemporaryWorkingDirectory folder;
+    const std::string path = folder.path() + "/PEL.CFG";
 };
 
 class BigFiles : public InAFolder {
@@ -182,7 +172,7 @@ TEST_F(BigFiles, ABreakStopsTheReadingAtOnce) {
     StopAfterReads::limit = 100;
     Posix::setReadStop(StopAfterReads::raised);
     double seconds;
-    const std::vector<int> loaded = loadTimed(seconds);
+    const ColourScheme loaded = loadTimed(seconds);
     Posix::setReadStop(nullptr);
     EXPECT_EQ(loaded, defaults);
     EXPECT_EQ(CountingFiles::bytesRead, 100u * 512u) << "read on after the break";

@@ -99,22 +99,7 @@ std::string fileAt(const std::string& path) {
     return Scenarios::readWholeFile(path, bytes) ? bytes : "(missing)";
 }
 
-// The program saves in the current directory: a fresh one for the test.
-class SystemCallFaults : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(previous), 0);
-        Scenarios::removeDirectory(directory);
-    }
-    const std::string directory = Scenarios::makeTemporaryDirectory();
-    char previous[4096];
-};
-
-TEST_F(SystemCallFaults, EachStepOfTheSave) {
+TEST(SystemCallFaults, EachStepOfTheSave) {
     struct Case {
         const char* what;
         Faults faults;
@@ -150,6 +135,7 @@ TEST_F(SystemCallFaults, EachStepOfTheSave) {
          "the file system took no bytes", false},
         {"in place: a write stops short, the next is interrupted", resumed, true, 0, nullptr, true},
     };
+    const Scenarios::TemporaryWorkingDirectory folder;   // the program saves in the current one
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scenarios::Scenario s;

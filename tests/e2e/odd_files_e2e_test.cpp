@@ -16,9 +16,7 @@
 
 namespace {
 
-struct Folder {
-    std::string path = Scenarios::makeTemporaryDirectory();
-    ~Folder() { Scenarios::removeDirectory(path); }
+struct Folder : Scenarios::TemporaryDirectory {
     std::string pelCfg() const { return path + "/PEL.CFG"; }
 };
 
