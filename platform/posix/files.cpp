@@ -289,22 +289,26 @@ bool writeBytes(int fd, const uint8_t* data, uint16_t size) {
     if (fd != save.fd || fd < 0)
         return false;
     if (save.way == Save::InPlace && save.canRestore) {
-        // Keep what this write will cover, so that a failure can put it back.
+        // Keep the old bytes this write will cover, so that a failure can
+        // put them back.
         const off_t end = save.position + size;
-        if (end > static_cast<off_t>(sizeof save.oldBytes)) {
+        const off_t covered = end < save.oldSize ? end : save.oldSize;
+        if (covered > static_cast<off_t>(sizeof save.oldBytes)) {
             noteError(EFBIG);
             return false;
         }
-        for (off_t at = save.position; at < end && at < save.oldSize;) {
-            const ssize_t n = pread(fd, save.oldBytes + at, static_cast<size_t>(end - at), at);
+        for (off_t at = save.position; at < covered;) {
+            const ssize_t n = pread(fd, save.oldBytes + at, static_cast<size_t>(covered - at), at);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
                 noteError(errno);
                 return false;
             }
-            if (n == 0)
+            if (n == 0) {
                 save.oldSize = at;   // shorter than it was: the old file ends here
+                break;
+            }
             at += n;
         }
     }
