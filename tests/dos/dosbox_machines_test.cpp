@@ -20,10 +20,10 @@ bool hasVga(const std::string& machine) { return machine == "vgaonly" || machine
 
 std::vector<Run> runs() {
     std::vector<Run> selected;
-    const std::vector<Scenario> table = Scenarios::loadScenarios(PELCFG_SCENARIOS);
+    const std::vector<Scenario> table = Scenarios::scenariosFor("dos");
     for (const char* machine : DosboxRun::otherMachines)
         for (const Scenario& s : table)
-            if (s.runsOn("dos") && s.mode != 7 && (s.mode <= 6 || hasVga(machine)))
+            if (s.mode != 7 && (s.mode <= 6 || hasVga(machine)))
                 selected.emplace_back(machine, s);
     return selected;
 }
@@ -37,11 +37,7 @@ TEST_P(DosboxMachine, EndsAsTheTableSays) {
 }
 
 std::string testName(const ::testing::TestParamInfo<Run>& info) {
-    std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
+    return Scenarios::testName(std::get<0>(info.param) + "_" + std::get<1>(info.param).name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DosboxMachine, ::testing::ValuesIn(runs()), testName);

@@ -135,7 +135,7 @@ std::string configuration(const Scenario& s, const Machine& machine, const std::
          << "[dos]\nxms=false\nems=false\numb=false\nkeyboardlayout=none\n"
          << "[ipx]\nipx=false\n"
          << "[autoexec]\n@echo off\n"
-         << "mount c \"" << driveC(machine, directory) << "\"" << (machine.readOnlyDrive ? " -t cdrom" : "") << "\n"
+         << "mount c \"" << driveC(machine, directory) << "\"" << (machine.readOnlyDrive || s.readOnlyDrive ? " -t cdrom" : "") << "\n"
          << "mount d \"" << directory << "/d\"\n"
          << "c:\n"
          << "d:\\run.bat\n";
@@ -308,7 +308,8 @@ void expectVectorsHandedBack(const Result& result) {
 }
 
 void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {
-    const std::string directory = Scenarios::makeTemporaryDirectory();
+    const Scenarios::TemporaryDirectory folder;
+    const std::string& directory = folder.path;
     const Result result = run(s, machine, directory);
     ASSERT_EQ(result.failure, "") << "in " << directory;
     // The machine as the scenario starts it.
@@ -347,10 +348,6 @@ void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {
         EXPECT_EQ(int(end.exitType), 0) << "not a normal end (INT 21h 4Dh AH)";
         expectVectorsHandedBack(result);
     }
-    if (!::testing::Test::HasFailure())
-        Scenarios::removeDirectory(directory);
-    else
-        std::printf("The run is kept in %s\n", directory.c_str());
 }
 
 

@@ -98,13 +98,6 @@ std::string expectSavedOrKept(const SaveCase& c, const DosboxRun::Result& result
            DosboxRun::hexList(end.saveCalls);
 }
 
-void keepOrRemove(const std::string& directory) {
-    if (!::testing::Test::HasFailure())
-        Scenarios::removeDirectory(directory);
-    else
-        std::printf("The run is kept in %s\n", directory.c_str());
-}
-
 // ------------------------------------------------------ a drive with no room
 
 // A host tmpfs of four pages as drive C, the page being its cluster.
@@ -182,15 +175,14 @@ TEST_P(DosboxSaveOnSmallDrive, SavesOrKeepsTheOldFile) {
         c.oldFile.clear();
         c.run.fileBytes.clear();
     }
-    const std::string directory = Scenarios::makeTemporaryDirectory();
+    const Scenarios::TemporaryDirectory folder;
+    const std::string& directory = folder.path;
     Machine machine;
     machine.driveC = directory + "/small";
     {
         SmallDrive small(machine.driveC);
-        if (!small.mounted()) {
-            Scenarios::removeDirectory(directory);
+        if (!small.mounted())
             GTEST_SKIP() << small.problem() << ": a full drive needs a small filesystem of its own";
-        }
         Scenarios::writeStartFiles(c.run, machine.driveC);
         ASSERT_TRUE(small.fill(drive.freePages)) << "the filler left " << small.freePages() << " pages free";
         const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
@@ -202,7 +194,6 @@ TEST_P(DosboxSaveOnSmallDrive, SavesOrKeepsTheOldFile) {
             EXPECT_EQ(result.exitCode, 0);
         }
     }
-    keepOrRemove(directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, DosboxSaveOnSmallDrive, ::testing::ValuesIn(driveCases),
@@ -226,7 +217,8 @@ TEST_P(DosboxSaveOverLeftover, SavesInPlace) {
     const LeftoverCase& leftover = GetParam();
     SaveCase c;
     ASSERT_TRUE(makeSaveCase(c));
-    const std::string directory = Scenarios::makeTemporaryDirectory();
+    const Scenarios::TemporaryDirectory folder;
+    const std::string& directory = folder.path;
     const std::string driveC = directory + "/c";
     mkdir(driveC.c_str(), 0755);
     const std::string temporary = driveC + "/PEL.$$$";
@@ -240,7 +232,6 @@ TEST_P(DosboxSaveOverLeftover, SavesInPlace) {
     ASSERT_EQ(result.failure, "") << "in " << directory;
     std::printf("PEL.$$$ a %s: %s\n", leftover.name, expectSavedOrKept(c, result, driveC).c_str());
     EXPECT_EQ(result.exitCode, 0);
-    keepOrRemove(directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Leftovers, DosboxSaveOverLeftover, ::testing::ValuesIn(leftoverCases),
@@ -281,7 +272,8 @@ TEST_P(DosboxCriticalError, SavesOrKeepsTheOldFileAndHandsBackTheVectors) {
     const DiskErrorCase& error = GetParam();
     SaveCase c;
     ASSERT_TRUE(makeSaveCase(c));
-    const std::string directory = Scenarios::makeTemporaryDirectory();
+    const Scenarios::TemporaryDirectory folder;
+    const std::string& directory = folder.path;
     Machine machine;
     machine.diskErrorAtFunction = error.function;
     machine.ignoreOnly = error.ignoreOnly;
@@ -305,7 +297,6 @@ TEST_P(DosboxCriticalError, SavesOrKeepsTheOldFileAndHandsBackTheVectors) {
         EXPECT_EQ(temporary, c.saved.savedBytes) << "PEL.$$$ left with " << temporary.size() << " bytes";
     }
     std::printf("Critical error, %s: %s(the first at call %d)\n", error.name, outcome.c_str(), end.criticalErrorAtCall);
-    keepOrRemove(directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCall, DosboxCriticalError, ::testing::ValuesIn(diskErrorCases),
