@@ -123,9 +123,10 @@ public:
     bool mounted() const { return mounted_; }
     const std::string& problem() const { return problem_; }
 
-    // FILLER.DAT takes all the room but `pages` pages; false when it
-    // cannot.
-    bool fill(int pages) {
+    // FILLER.DAT takes all the room but `pages` pages, and then gives back
+    // `bytes` at its end (a part of its last page, which stays taken);
+    // false when it cannot.
+    bool fill(int pages, int bytes) {
         const std::string filler = path_ + "/FILLER.DAT";
         const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0)
@@ -134,7 +135,8 @@ public:
         off_t size = 0;
         for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;)
             size += n;
-        const bool cut = ftruncate(fd, size > pages * 4096 ? size - pages * 4096 : 0) == 0;
+        const off_t keep = size - pages * 4096 - bytes;
+        const bool cut = keep >= 0 && ftruncate(fd, keep) == 0;
         return close(fd) == 0 && cut && freePages() == pages;
     }
 
@@ -154,15 +156,17 @@ private:
 struct DriveCase {
     const char* name;
     int freePages;
+    int freeBytes;       // in the last page of the filler: under a cluster
     bool emptyOldFile;   // a PEL.CFG of 0 bytes holds no cluster to reuse
 };
 
 void PrintTo(const DriveCase& c, std::ostream* out) { *out << c.name; }
 
 const DriveCase driveCases[] = {
-    {"full", 0, false},
-    {"one_cluster_free", 1, false},
-    {"full_and_the_old_file_empty", 0, true},
+    {"full", 0, 0, false},
+    {"less_than_a_cluster_free", 0, 100, false},
+    {"one_cluster_free", 1, 0, false},
+    {"full_and_the_old_file_empty", 0, 0, true},
 };
 
 class DosboxSaveOnSmallDrive : public ::testing::TestWithParam<DriveCase> {};
@@ -184,7 +188,7 @@ TEST_P(DosboxSaveOnSmallDrive, SavesOrKeepsTheOldFile) {
         if (!small.mounted())
             GTEST_SKIP() << small.problem() << ": a full drive needs a small filesystem of its own";
         Scenarios::writeStartFiles(c.run, machine.driveC);
-        ASSERT_TRUE(small.fill(drive.freePages)) << "the filler left " << small.freePages() << " pages free";
+        ASSERT_TRUE(small.fill(drive.freePages, drive.freeBytes)) << "the filler left " << small.freePages() << " pages free";
         const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
         ASSERT_EQ(result.failure, "") << "in " << directory;
         std::printf("Drive %s: %s\n", drive.name, expectSavedOrKept(c, result, machine.driveC).c_str());
