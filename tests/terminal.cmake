@@ -1,6 +1,7 @@
 # The terminal build's pure pieces, tested without a terminal: the key
 # decoder, the screen encoder (checked through libvterm), the line and
-# full-screen modes driven by the real console, and the glyphs.
+# full-screen modes driven by the real console, the glyphs, and the
+# colours of a terminfo entry.
 
 # libvterm read back as PC cells; the end-to-end tests use it too.
 add_library(pelcfg_vterm_screen STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/vterm_screen.cpp)
@@ -11,6 +12,7 @@ add_executable(terminal_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_key_decoder_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_encoder_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_screen_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/terminal_glyphs_test.cpp)
-target_link_libraries(terminal_tests PRIVATE pelcfg_core pelcfg_terminal_pure pelcfg_vterm_screen GTest::gtest_main)
+  ${CMAKE_CURRENT_SOURCE_DIR}/terminal_glyphs_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/terminal_terminfo_test.cpp)
+target_link_libraries(terminal_tests PRIVATE pelcfg_core pelcfg_terminal pelcfg_vterm_screen GTest::gtest_main)
 pelcfg_unit_tests(terminal_tests TEST_PREFIX terminal.)
