@@ -16,12 +16,12 @@ all: configure
 
 # One line on what to install, before CMake or the compiler fails less clearly.
 build-tools:
-	@need=; brew=; \
-	command -v $(CMAKE) >/dev/null 2>&1 || { need="cmake"; brew="cmake"; }; \
+	@what=; debian=; brew=; \
+	command -v $(CMAKE) >/dev/null 2>&1 || { what="CMake"; debian=" cmake"; brew=" cmake"; }; \
 	{ [ -n "$$CXX" ] && command -v "$$CXX"; } >/dev/null 2>&1 || command -v c++ >/dev/null 2>&1 || \
 	  command -v g++ >/dev/null 2>&1 || command -v clang++ >/dev/null 2>&1 || \
-	  { need="$$need g++"; brew="$$brew gcc"; }; \
-	[ -z "$$need" ] || { echo "pelcfg needs CMake and a C++17 compiler: install$$need (Debian: sudo apt-get install$$need; Homebrew: brew install$$brew)"; exit 1; }
+	  { what="$${what:+$$what and }a C++17 compiler"; debian="$$debian g++"; brew="$$brew gcc"; }; \
+	[ -z "$$what" ] || { echo "pelcfg needs $$what: install it (Debian: sudo apt-get install$$debian; Homebrew: brew install$$brew)"; exit 1; }
 
 configure: build-tools
 	@test -f $(BUILD)/Makefile || $(CMAKE) -S . -B $(BUILD)

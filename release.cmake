@@ -3,8 +3,9 @@
 # the platforms' targets; the tests of all this are in tests/release/.
 
 # --- The DOS zip: PELCFG.COM and its manual in DOS form -----------------------
-# build/dist/pelcfg-dos.zip is made with every build that makes PELCFG.COM;
-# the dist target copies it to dist/ at the top of the tree.
+# make dist makes build/dist/pelcfg-dos.zip (so does every build with the
+# tests, which check it) and copies it to dist/ at the top of the tree. The
+# conversion of the manual needs bash and iconv, which make alone does not.
 if(PELCFG_DOS_BUILD)
   set(PELCFG_TXT ${CMAKE_BINARY_DIR}/dist/PELCFG.TXT)
   add_custom_command(OUTPUT ${PELCFG_TXT}
@@ -27,7 +28,10 @@ if(PELCFG_DOS_BUILD)
     DEPENDS ${CMAKE_BINARY_DIR}/PELCFG.COM ${PELCFG_TXT} pelcfg_com
     COMMENT "Packing dist/pelcfg-dos.zip"
     VERBATIM)
-  add_custom_target(pelcfg_dos_zip ALL DEPENDS ${PELCFG_ZIP})
+  if(BUILD_TESTING)
+    set(zip_in_all ALL)
+  endif()
+  add_custom_target(pelcfg_dos_zip ${zip_in_all} DEPENDS ${PELCFG_ZIP})
   add_custom_target(dist
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/dist
     COMMAND ${CMAKE_COMMAND} -E copy ${PELCFG_ZIP} ${CMAKE_SOURCE_DIR}/dist/pelcfg-dos.zip
