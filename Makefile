@@ -26,15 +26,19 @@ build-tools:
 configure: build-tools
 	@test -f $(BUILD)/Makefile || $(CMAKE) -S . -B $(BUILD)
 
-# The tests and the tools beside them, and what they need.
+# The tests and the tools beside them, and what they need. Where the
+# configure finds something missing, the tree goes back to the program
+# alone, so that make run still works.
 testing:
 	@bash tools/test_packages.sh
 	@$(MAKE) --no-print-directory build-tools
-	$(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=ON
+	@echo "$(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=ON"
+	@$(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=ON || \
+	  { $(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=OFF >/dev/null 2>&1; exit 1; }
 
 run: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target pelcfg
-	./$(BUILD)/pelcfg
+	$(abspath $(BUILD))/pelcfg
 
 test: testing
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
@@ -56,7 +60,7 @@ fuzz: testing
 # start-up in a pty and the size of PELCFG.COM, as one table.
 bench: testing
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target pelcfg_bench
-	./$(BUILD)/bench/pelcfg_bench
+	$(abspath $(BUILD))/bench/pelcfg_bench
 
 clean:
 	rm -rf $(BUILD)
