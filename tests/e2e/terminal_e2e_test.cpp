@@ -122,6 +122,7 @@ void runScenario(const TerminalCase& c) {
     options.shown = shownAtStart(s);
     // The screen is the terminal's even with standard output elsewhere.
     options.stdoutPath = elsewhere.path + "/stdout";
+    options.stderrPath = elsewhere.path + "/stderr";   // a failed save's reason goes there
     PtyRun run(options);
 
     ASSERT_TRUE(run.settle()) << "no key wait at the start\n" << run.dump();
