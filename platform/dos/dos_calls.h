@@ -3,8 +3,8 @@
 //
 // The compiler keeps CS = DS = ES = SS and 32-bit registers whose high
 // halves are zero; so pointers are plain offsets in our segment, ES is
-// never left changed, and far memory goes through FS and GS, which the
-// compiler never uses.
+// never left changed, and far memory goes through FS, which the compiler
+// never uses.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +60,9 @@ union Registers {
         uint8_t al, ah, bl, bh, cl, ch, dl, dh;
     } h;
 
+    // Each empty statement says the field holds what its register holds,
+    // so that the compiler neither clears registers a call does not read
+    // nor warns of them.
     [[gnu::always_inline]] Registers() {
         asm("" : "=a"(x.ax));
         asm("" : "=b"(x.bx));

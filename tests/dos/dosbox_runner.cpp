@@ -59,6 +59,9 @@ bool readSnapshot(const std::string& path, Snapshot& shot, std::string& problem)
     shot.criticalErrorVector = vector(SnapshotFormat::criticalErrorVectorAt);
     shot.criticalErrorAtCall = byte(SnapshotFormat::criticalErrorAtCallAt);
     shot.criticalErrorReply = byte(SnapshotFormat::criticalErrorReplyAt);
+    shot.exitCallSeen = byte(SnapshotFormat::exitCallSeenAt) == 1;
+    for (size_t i = 0; i < 3; ++i)
+        shot.exitCallVectors[i] = vector(SnapshotFormat::exitCallVectorsAt + i * 4);
     shot.criticalErrorAnswer = byte(SnapshotFormat::criticalErrorAnswerAt);
     shot.criticalErrorIgnoreOnlyAnswer = byte(SnapshotFormat::criticalErrorIgnoreOnlyAnswerAt);
     shot.controlCReturned = byte(SnapshotFormat::controlCReturnedAt);
@@ -303,8 +306,14 @@ void expectVectorsHandedBack(const Result& result) {
     const Snapshot &start = result.started, &end = result.finished;
     EXPECT_EQ(end.breakVector, start.breakVector)
         << std::hex << "INT 1Bh not handed back: " << end.breakVector << " after, " << start.breakVector << " before";
-    EXPECT_EQ(end.controlCVector, start.controlCVector) << "INT 23h not handed back";
-    EXPECT_EQ(end.criticalErrorVector, start.criticalErrorVector) << "INT 24h not handed back";
+    // After the end DOS has put 23h and 24h back from the PSP whatever the
+    // program did; the program's own exit call shows what it did.
+    ASSERT_TRUE(end.exitCallSeen) << "the program did not end through INT 21h 4Ch";
+    const uint32_t found[3] = {start.breakVector, start.controlCVector, start.criticalErrorVector};
+    const char* names[3] = {"1Bh", "23h", "24h"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(end.exitCallVectors[i], found[i]) << std::hex << "INT " << names[i] << " not handed back: "
+                                                   << end.exitCallVectors[i] << " at the exit, " << found[i] << " before";
 }
 
 void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {

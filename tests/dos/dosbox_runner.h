@@ -27,6 +27,10 @@ struct Snapshot {
     uint8_t breakAtCall = 0;   // 1-based among saveCalls; 0: no break in a save
     std::vector<uint8_t> saveCalls;   // INT 21h functions from the save's create on
     uint8_t criticalErrorAtCall = 0, criticalErrorReply = 0;
+    // END.DAT: the program's own INT 21h 4Ch, and INT 1Bh, 23h, 24h as it
+    // left them there (DOS puts 22h-24h back itself afterwards).
+    bool exitCallSeen = false;
+    uint32_t exitCallVectors[3] = {0, 0, 0};
     Scenarios::Screen screen;
 };
 
@@ -67,7 +71,8 @@ bool runDosbox(const std::string& directory, std::string& failure);
 // hand back. Keeps the run's folder when something failed.
 void expectRunAsTheScenarioSays(const Scenarios::Scenario& s, const Machine& machine);
 
-// INT 1Bh, 23h and 24h at the end as at the start.
+// INT 1Bh, 23h and 24h as the program left them at its end as they were
+// at the start.
 void expectVectorsHandedBack(const Result& result);
 
 bool writeFile(const std::string& path, const std::string& bytes);

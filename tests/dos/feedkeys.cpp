@@ -74,6 +74,10 @@ uint8_t saveCalls[SnapshotFormat::saveCallsLogged];
 uint8_t saveCallCount;   // calls of the save so far
 uint8_t breakAtCall;   // 1-based among the save's calls; 0: not yet
 uint8_t criticalErrorAtCall, criticalErrorReply;
+// The program's own INT 21h 4Ch, and the vectors it left.
+bool exitCallSeen;
+Dos::FarPointer exitCallVectors[3];
+constexpr uint8_t handedBackVectors[3] = {0x1B, 0x23, 0x24};
 char dataDirectory[64];
 char path[80];
 
@@ -189,6 +193,13 @@ void takeSnapshot(const char* name, SnapshotFormat::Kind kind, uint16_t exitStat
         buffer[SnapshotFormat::saveCallsAt + i] = saveCalls[i];
     buffer[SnapshotFormat::criticalErrorAtCallAt] = criticalErrorAtCall;
     buffer[SnapshotFormat::criticalErrorReplyAt] = criticalErrorReply;
+    if (kind == SnapshotFormat::Ended && exitCallSeen) {
+        buffer[SnapshotFormat::exitCallSeenAt] = 1;
+        for (uint8_t i = 0; i < 3; ++i) {
+            putWord(buffer + SnapshotFormat::exitCallVectorsAt + i * 4, exitCallVectors[i].offset);
+            putWord(buffer + SnapshotFormat::exitCallVectorsAt + i * 4 + 2, exitCallVectors[i].segment);
+        }
+    }
     if (kind == SnapshotFormat::Waiting) {
         buffer[SnapshotFormat::criticalErrorAnswerAt] = answers.criticalError;
         buffer[SnapshotFormat::criticalErrorIgnoreOnlyAnswerAt] = answers.criticalErrorIgnoreOnly;
@@ -340,6 +351,12 @@ extern "C" void beforeDosRequest() {
     const uint8_t function = static_cast<uint8_t>(requestAx >> 8);
     raiseAfterDos = 0;
     answerInstead = 0;
+    if (function == 0x4C) {
+        exitCallSeen = true;
+        for (uint8_t i = 0; i < 3; ++i)
+            exitCallVectors[i] = Dos::vector(handedBackVectors[i]);
+        return;
+    }
     if (function == 0x3C)
         saveBegun = true;
     if (!saveBegun)
@@ -348,7 +365,7 @@ extern "C" void beforeDosRequest() {
         saveCalls[saveCallCount] = function;
     if (saveCallCount < 255)
         ++saveCallCount;
-    if (function != saveEvent.function || (function == 0x40 && requestBx <= 4))
+    if (!saveEvent.function || function != saveEvent.function || (function == 0x40 && requestBx <= 4))
         return;
     switch (saveEvent.kind) {
     case SaveEvent::FailingDisk:
@@ -479,13 +496,10 @@ extern "C" uint8_t comMain() {
     const ExecBlock block = {0, Dos::offsetOf(emptyTail), cs, 0x5C, cs, 0x6C, cs};
     originalKeyboard = Dos::vector(0x16);
     Dos::setVector(0x16, {Dos::offsetOf(reinterpret_cast<const void*>(keyboardHook)), cs});
-    if (saveEvent.function) {
-        originalDos = Dos::vector(0x21);
-        Dos::setVector(0x21, {Dos::offsetOf(reinterpret_cast<const void*>(dosHook)), cs});
-    }
+    originalDos = Dos::vector(0x21);
+    Dos::setVector(0x21, {Dos::offsetOf(reinterpret_cast<const void*>(dosHook)), cs});
     const bool started = execute(program, block);
-    if (saveEvent.function)
-        Dos::setVector(0x21, originalDos);
+    Dos::setVector(0x21, originalDos);
     Dos::setVector(0x16, originalKeyboard);
     if (!started) {
         Tool::print("FEEDKEYS: cannot start the program\r\n");

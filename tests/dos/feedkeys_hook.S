@@ -74,8 +74,9 @@ callerStackPointer:
     movl %cs:dosCallerStackPointer, %esp
     .endm
 
-/* FEEDKEYS's INT 21h handler, there only while a run breaks or meets a
-   critical error at a chosen DOS call. A call of the program under test
+/* FEEDKEYS's INT 21h handler, there while the program under test runs:
+   it watches the program's end and the calls of its save, and breaks or
+   meets a critical error at a chosen one. A call of the program under test
    (any caller whose code segment is not ours) first goes to
    beforeDosRequest, which may raise Ctrl-Break at once or ask for it once
    DOS has answered, or answer the call itself; every other call goes to

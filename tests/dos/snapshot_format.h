@@ -49,6 +49,11 @@ constexpr uint8_t criticalErrorVectorAt = 44;
 // the program's INT 24h answer there (AL).
 constexpr uint8_t criticalErrorAtCallAt = 48;
 constexpr uint8_t criticalErrorReplyAt = 49;
+// END.DAT: 1 when the program ended through INT 21h 4Ch itself, and the
+// vectors INT 1Bh, 23h and 24h (offset, segment) as they were at that
+// call, before DOS put back 22h-24h from the program's PSP.
+constexpr uint8_t exitCallSeenAt = 50;
+constexpr uint8_t exitCallVectorsAt = 52;
 
 // The program under test waited for a key that the script no longer had;
 // FEEDKEYS ended it with this code after writing WAIT.DAT.
