@@ -76,9 +76,13 @@ bool holdsContent(const char* name) {
     return true;
 }
 
-bool createWhole(const char* name) {
+enum class Made { Whole, NotCreated, NotWhole };
+
+Made createWhole(const char* name) {
     const int32_t handle = createFile(name);
-    return handle >= 0 && writeWhole(handle, content, contentLength) && holdsContent(name);
+    if (handle < 0)
+        return Made::NotCreated;
+    return writeWhole(handle, content, contentLength) && holdsContent(name) ? Made::Whole : Made::NotWhole;
 }
 
 bool renameFile(const char* from, const char* to) {
@@ -94,8 +98,12 @@ enum class Outcome { Saved, NotSaved, OnlyInTemporary };
 
 // The safe way; NotSaved leaves the old file as it was and no PEL.$$$.
 Outcome saveThroughTemporary() {
-    if (!createWhole(temporaryName)) {
-        deleteFile(temporaryName);   // what there is of it goes, and frees its space
+    // What could not be created is not ours to delete: a read-only
+    // leftover, a directory of that name.
+    const Made made = createWhole(temporaryName);
+    if (made != Made::Whole) {
+        if (made == Made::NotWhole)
+            deleteFile(temporaryName);   // what there is of it goes, and frees its space
         return Outcome::NotSaved;
     }
     if (targetExists && !deleteFile(targetName)) {
@@ -107,11 +115,13 @@ Outcome saveThroughTemporary() {
     }
     // No old file any more: the content goes under the name directly, or
     // the temporary one keeps the only copy.
-    if (createWhole(targetName)) {
+    const Made direct = createWhole(targetName);
+    if (direct == Made::Whole) {
         deleteFile(temporaryName);
         return Outcome::Saved;
     }
-    deleteFile(targetName);
+    if (direct == Made::NotWhole)
+        deleteFile(targetName);
     if (!targetExists) {
         deleteFile(temporaryName);
         return Outcome::NotSaved;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -28,6 +29,31 @@ namespace {
 
 std::string driveC(const Machine& machine, const std::string& directory) {
     return machine.driveC.empty() ? directory + "/c" : machine.driveC;
+}
+
+constexpr uid_t nobody = 65534;
+
+// The folder and everything in it, owned by user (and a group of that
+// number); their permission bits stay as they are.
+bool giveTo(const std::string& path, uid_t user) {
+    if (lchown(path.c_str(), user, user) != 0)
+        return false;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode))
+        return true;
+    DIR* dir = opendir(path.c_str());
+    if (!dir)
+        return false;
+    bool ok = true;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            ok = giveTo(path + "/" + name, user) && ok;
+    }
+    closedir(dir);
+    return ok;
 }
 
 constexpr int runSeconds = 30;   // one run takes about a second; this is for a hung one
@@ -178,7 +204,7 @@ std::string batchFile(const Scenario& s, const Machine& machine) {
 
 }  // namespace
 
-bool runDosbox(const std::string& directory, std::string& failure) {
+bool runDosbox(const std::string& directory, std::string& failure, uid_t runAs) {
     const std::string conf = directory + "/dosbox.conf";
     const std::string log = directory + "/dosbox.log";
     const pid_t pid = fork();
@@ -187,6 +213,8 @@ bool runDosbox(const std::string& directory, std::string& failure) {
         return false;
     }
     if (pid == 0) {
+        if (runAs != 0 && (setgid(runAs) != 0 || setuid(runAs) != 0))
+            _exit(126);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         // DOSBox keeps a configuration of its own under HOME: one per run.
@@ -247,7 +275,15 @@ Result run(const Scenario& s, const Machine& machine, const std::string& directo
         result.failure = "cannot set the run up in " + directory;
         return result;
     }
-    if (!runDosbox(directory, result.failure))
+    uid_t runAs = 0;
+    if (machine.ordinaryUser && geteuid() == 0) {
+        runAs = nobody;
+        if (!giveTo(directory, runAs)) {
+            result.failure = "cannot hand " + directory + " to an ordinary user";
+            return result;
+        }
+    }
+    if (!runDosbox(directory, result.failure, runAs))
         return result;
 
     std::string text;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "tests/support/scenario.h"
@@ -54,6 +55,9 @@ struct Machine {
     // error, with Fail allowed or only Ignore.
     uint8_t diskErrorAtFunction = 0;
     bool ignoreOnly = false;
+    // DOSBox runs as an ordinary user (nobody, when the test runs as root,
+    // which could write any file): the host's file permissions hold.
+    bool ordinaryUser = false;
 };
 
 // The DOSBox machine types the scenario table runs on besides the two of
@@ -62,9 +66,9 @@ extern const char* const otherMachines[6];
 
 // One whole run, set up as the scenario says, in directory.
 Result run(const Scenarios::Scenario& s, const Machine& machine, const std::string& directory);
-// Runs DOSBox on directory/dosbox.conf; false with a reason when it fails
-// or hangs.
-bool runDosbox(const std::string& directory, std::string& failure);
+// Runs DOSBox on directory/dosbox.conf, as user runAs unless it is 0;
+// false with a reason when it fails or hangs.
+bool runDosbox(const std::string& directory, std::string& failure, uid_t runAs = 0);
 
 // Everything the in-memory runner compares, and what only DOS can show:
 // the mode, the cursor's shape, the interrupt vectors the program must

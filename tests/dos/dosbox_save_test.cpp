@@ -232,10 +232,21 @@ TEST_P(DosboxSaveOverLeftover, SavesInPlace) {
         ASSERT_TRUE(DosboxRun::writeFile(temporary, "left over\r\n"));
         ASSERT_EQ(chmod(temporary.c_str(), 0444), 0);
     }
-    const DosboxRun::Result result = DosboxRun::run(c.run, Machine{}, directory);
+    Machine machine;
+    machine.ordinaryUser = true;   // root could write the read-only file
+    const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
     ASSERT_EQ(result.failure, "") << "in " << directory;
     std::printf("PEL.$$$ a %s: %s\n", leftover.name, expectSavedOrKept(c, result, driveC).c_str());
     EXPECT_EQ(result.exitCode, 0);
+    // The save went in place around the leftover, which stays as it was.
+    struct stat info;
+    ASSERT_EQ(stat(temporary.c_str(), &info), 0) << "PEL.$$$ gone";
+    EXPECT_EQ(S_ISDIR(info.st_mode), leftover.directory);
+    std::string left;
+    if (!leftover.directory) {
+        EXPECT_TRUE(Scenarios::readWholeFile(temporary, left));
+        EXPECT_EQ(left, "left over\r\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Leftovers, DosboxSaveOverLeftover, ::testing::ValuesIn(leftoverCases),
