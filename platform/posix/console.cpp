@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <optional>
 #include <poll.h>
 #include <strings.h>
 #include <sys/ioctl.h>
@@ -22,43 +23,68 @@ namespace Posix {
 
 namespace {
 
-int terminal = -1;
-struct termios foundModes;
-bool opened = false;
-
-TerminalScreen::Screen* screen;
-std::string output;
-
-KeyDecoding::Decoder decoder;
 // Decoded keys not yet taken: at most three per byte of one read.
 constexpr unsigned readSize = 64;
-uint16_t keyQueue[4 * readSize];
-unsigned keyHead, keyCount;
 
-uint16_t equipment;
+class KeyQueue {
+public:
+    bool empty() const { return count == 0; }
+    void push(const KeyDecoding::Keys& keys) {
+        for (uint8_t i = 0; i < keys.count && count < size; ++i, ++count)
+            words[(head + count) % size] = keys.words[i];
+    }
+    uint16_t pop() {
+        const uint16_t word = words[head];
+        head = (head + 1) % size;
+        --count;
+        return word;
+    }
+    void clear() { count = 0; }
 
-// Signal handlers only set a flag and write to the pipe, which wakes a
-// waiting readKey; everything else happens in the program's own flow.
-int wakePipe[2] = {-1, -1};
-volatile sig_atomic_t breakFlag;
-volatile sig_atomic_t resizeFlag;
+private:
+    static constexpr unsigned size = 4 * readSize;
+    uint16_t words[size];
+    unsigned head = 0, count = 0;
+};
+
+// Everything the device holds, in one place, so that one function can hand
+// all of it back however far the opening got.
+struct Terminal {
+    int fd = -1;
+    struct termios foundModes;
+    bool modesTaken = false;   // raw mode is set and must be undone
+    bool opened = false;       // the program may have drawn: leave() owes the terminal its bytes
+    std::optional<TerminalScreen::Screen> screen;
+    std::string output;
+    KeyDecoding::Decoder decoder;
+    KeyQueue keys;
+    uint16_t equipment = 0;
+
+    // Signal handlers only set a flag and write to the pipe, which wakes a
+    // waiting readKey; everything else happens in the program's own flow.
+    int wakePipe[2] = {-1, -1};
+    volatile sig_atomic_t breakFlag = 0;
+    volatile sig_atomic_t resizeFlag = 0;
+};
+
+Terminal state;
 
 void wake() {
     const int saved = errno;
     const char byte = 0;
-    if (write(wakePipe[1], &byte, 1) < 0) {
+    if (state.wakePipe[1] >= 0 && write(state.wakePipe[1], &byte, 1) < 0) {
         // Full: a wake-up is pending already.
     }
     errno = saved;
 }
 
 void onBreak(int) {
-    breakFlag = 1;
+    state.breakFlag = 1;
     wake();
 }
 
 void onResize(int) {
-    resizeFlag = 1;
+    state.resizeFlag = 1;
     wake();
 }
 
@@ -84,13 +110,13 @@ uint64_t nowMs() {
 void writeAll(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = write(terminal, bytes.data() + done, bytes.size() - done);
+        const ssize_t written = write(state.fd, bytes.data() + done, bytes.size() - done);
         if (written > 0) {
             done += static_cast<size_t>(written);
         } else if (written < 0 && errno == EINTR) {
             continue;
         } else if (written < 0 && errno == EAGAIN) {
-            struct pollfd out = {terminal, POLLOUT, 0};
+            struct pollfd out = {state.fd, POLLOUT, 0};
             poll(&out, 1, -1);
         } else {
             return;   // the terminal is gone; nothing more can be shown
@@ -100,41 +126,34 @@ void writeAll(const std::string& bytes) {
 
 void noteTerminalSize() {
     struct winsize size;
-    if (ioctl(terminal, TIOCGWINSZ, &size) == 0)
-        screen->setTerminalSize(size.ws_col, size.ws_row);
+    if (ioctl(state.fd, TIOCGWINSZ, &size) == 0)
+        state.screen->setTerminalSize(size.ws_col, size.ws_row);
     else
-        screen->setTerminalSize(0, 0);
+        state.screen->setTerminalSize(0, 0);
 }
 
 void flush() {
-    if (resizeFlag) {
-        resizeFlag = 0;
+    if (state.resizeFlag) {
+        state.resizeFlag = 0;
         noteTerminalSize();
     }
-    screen->present(output);
-    writeAll(output);
-    output.clear();
-}
-
-void queueKeys(const KeyDecoding::Keys& keys) {
-    for (uint8_t i = 0; i < keys.count && keyCount < sizeof keyQueue / sizeof keyQueue[0]; ++i) {
-        keyQueue[(keyHead + keyCount) % (sizeof keyQueue / sizeof keyQueue[0])] = keys.words[i];
-        ++keyCount;
-    }
+    state.screen->present(state.output);
+    writeAll(state.output);
+    state.output.clear();
 }
 
 void drainWakePipe() {
     char bytes[64];
-    while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    while (read(state.wakePipe[0], bytes, sizeof bytes) > 0) {
     }
 }
 
 // The terminal hung up or failed: end the run the way Ctrl-Break does.
-void terminalGone() { breakFlag = 1; }
+void terminalGone() { state.breakFlag = 1; }
 
 void readBytes() {
     uint8_t bytes[readSize];
-    const ssize_t count = read(terminal, bytes, sizeof bytes);
+    const ssize_t count = read(state.fd, bytes, sizeof bytes);
     if (count < 0 && (errno == EINTR || errno == EAGAIN))
         return;
     if (count <= 0) {
@@ -143,40 +162,36 @@ void readBytes() {
     }
     const uint64_t now = nowMs();   // bytes read together arrived together
     for (ssize_t i = 0; i < count; ++i)
-        queueKeys(decoder.feed(bytes[i], now));
+        state.keys.push(state.decoder.feed(bytes[i], now));
 }
 
 // --- the ConsoleDevice operations
 
-FoundScreen foundScreen() { return screen->foundScreen(); }
-void setMode3() { screen->setMode3(); }
+FoundScreen foundScreen() { return state.screen->foundScreen(); }
+void setMode3() { state.screen->setMode3(); }
 void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute) {
-    screen->putCells(column, row, characters, count, attribute);
+    state.screen->putCells(column, row, characters, count, attribute);
 }
-void scrollUp(uint8_t attribute) { screen->scrollUp(attribute); }
-void setCursor(uint8_t column, uint8_t row) { screen->setCursor(column, row); }
-void setCursorShape(uint16_t shape) { screen->setCursorShape(shape); }
-void beep() { output += '\a'; }
+void scrollUp(uint8_t attribute) { state.screen->scrollUp(attribute); }
+void setCursor(uint8_t column, uint8_t row) { state.screen->setCursor(column, row); }
+void setCursorShape(uint16_t shape) { state.screen->setCursorShape(shape); }
+void beep() { state.output += '\a'; }
 void present() { flush(); }
 
 uint16_t readKey() {
     for (;;) {
-        if (keyCount > 0) {
-            const uint16_t word = keyQueue[keyHead];
-            keyHead = (keyHead + 1) % (sizeof keyQueue / sizeof keyQueue[0]);
-            --keyCount;
-            return word;
-        }
-        if (breakFlag)
+        if (!state.keys.empty())
+            return state.keys.pop();
+        if (state.breakFlag)
             return 0;
-        if (resizeFlag)
+        if (state.resizeFlag)
             flush();   // repaints for the new size
         int timeout = -1;
-        if (decoder.waiting()) {
-            const uint64_t now = nowMs(), deadline = decoder.deadline();
+        if (state.decoder.waiting()) {
+            const uint64_t now = nowMs(), deadline = state.decoder.deadline();
             timeout = deadline > now ? static_cast<int>(deadline - now) : 0;
         }
-        struct pollfd fds[2] = {{terminal, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        struct pollfd fds[2] = {{state.fd, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
         const int ready = poll(fds, 2, timeout);
         if (ready < 0 && errno != EINTR) {
             terminalGone();
@@ -188,19 +203,19 @@ uint16_t readKey() {
             readBytes();
         else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
             terminalGone();
-        queueKeys(decoder.advance(nowMs()));
+        state.keys.push(state.decoder.advance(nowMs()));
     }
 }
 
-bool breakRaised() { return breakFlag != 0; }
+bool breakRaised() { return state.breakFlag != 0; }
 
 void discardKeys() {
-    keyCount = 0;
-    decoder.reset();
-    tcflush(terminal, TCIFLUSH);
+    state.keys.clear();
+    state.decoder.reset();
+    tcflush(state.fd, TCIFLUSH);
 }
 
-uint16_t equipmentFlags() { return equipment; }
+uint16_t equipmentFlags() { return state.equipment; }
 
 const ConsoleDevice terminalConsole = {
     foundScreen, setMode3, putCells, scrollUp, setCursor,
@@ -212,7 +227,7 @@ ScreenEncoding::Style styleFromEnvironment() {
     const char* colourTerm = std::getenv("COLORTERM");
     if (colourTerm && (strcasecmp(colourTerm, "truecolor") == 0 || strcasecmp(colourTerm, "24bit") == 0))
         style.colours = ScreenEncoding::ColourMode::TrueColour;
-    // Box drawing needs a UTF-8 locale; elsewhere ASCII stands in.
+    // Box drawing needs a UTF-8 locale; elsewhere ASCII stand-ins.
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     const bool utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
@@ -220,30 +235,10 @@ ScreenEncoding::Style styleFromEnvironment() {
     return style;
 }
 
-}  // namespace
-
-bool openTerminal(std::string& problem) {
-    terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0) {
-        problem = std::string("no terminal to run on (/dev/tty: ") + std::strerror(errno) + ")";
-        return false;
-    }
-    if (tcgetattr(terminal, &foundModes) != 0) {
-        problem = std::string("/dev/tty is not a terminal (") + std::strerror(errno) + ")";
-        close(terminal);
-        terminal = -1;
-        return false;
-    }
-    if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        problem = std::string("cannot make a pipe (") + std::strerror(errno) + ")";
-        close(terminal);
-        terminal = -1;
-        return false;
-    }
-
-    // Every byte is a key, Ctrl-C, Ctrl-S and Ctrl-Z included; output goes
-    // out as written (the device sends its own CR).
-    struct termios raw = foundModes;
+// Every byte is a key, Ctrl-C, Ctrl-S and Ctrl-Z included; output goes out
+// as written (the device sends its own CR).
+struct termios rawModes(const struct termios& found) {
+    struct termios raw = found;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -251,38 +246,117 @@ bool openTerminal(std::string& problem) {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(terminal, TCSANOW, &raw);
-    opened = true;
+    return raw;
+}
+
+// tcsetattr reports success when it made any one of the changes: only
+// reading the modes back tells whether the terminal took all of them.
+bool modesTook(const struct termios& wanted) {
+    struct termios now;
+    if (tcgetattr(state.fd, &now) != 0)
+        return false;
+    const tcflag_t characterSize = CSIZE | PARENB;
+    return now.c_iflag == wanted.c_iflag && now.c_oflag == wanted.c_oflag && now.c_lflag == wanted.c_lflag &&
+           (now.c_cflag & characterSize) == (wanted.c_cflag & characterSize) &&
+           now.c_cc[VMIN] == wanted.c_cc[VMIN] && now.c_cc[VTIME] == wanted.c_cc[VTIME];
+}
+
+bool takeModes(std::string& problem) {
+    const struct termios raw = rawModes(state.foundModes);
+    if (tcsetattr(state.fd, TCSANOW, &raw) != 0) {
+        problem = std::string("the terminal refuses raw mode (") + std::strerror(errno) + ")";
+        return false;
+    }
+    state.modesTaken = true;   // from here on, whatever it took is undone
+    if (!modesTook(raw)) {
+        problem = "the terminal refuses raw mode";
+        return false;
+    }
+    return true;
+}
+
+bool makeWakePipe() {
+    if (pipe(state.wakePipe) != 0)
+        return false;
+    for (int fd : state.wakePipe)
+        if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+            return false;
+    return true;
+}
+
+void closeOnce(int& fd) {
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// The one way back, from a failed opening as from the end of a run: each
+// thing held is handed back and forgotten.
+void release() {
+    if (state.opened && state.screen) {
+        state.screen->leave(state.output);
+        writeAll(state.output);
+    }
+    state.opened = false;
+    state.output.clear();
+    state.screen.reset();
+    if (state.modesTaken) {
+        // Keys typed but not read are dropped with the modes, so that
+        // nothing of an escape sequence lands in the shell.
+        tcsetattr(state.fd, TCSAFLUSH, &state.foundModes);
+        state.modesTaken = false;
+    }
+    const int wakeWrite = state.wakePipe[1];
+    state.wakePipe[1] = -1;   // before the close: a late signal must not write to a reused descriptor
+    closeOnce(state.wakePipe[0]);
+    if (wakeWrite >= 0)
+        close(wakeWrite);
+    closeOnce(state.fd);
+}
+
+bool acquire(std::string& problem) {
+    state.fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (state.fd < 0) {
+        problem = std::string("no terminal to run on (/dev/tty: ") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (tcgetattr(state.fd, &state.foundModes) != 0) {
+        problem = std::string("/dev/tty is not a terminal (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!makeWakePipe()) {
+        problem = std::string("cannot make a pipe (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!takeModes(problem))
+        return false;
 
     // Fewer than 8 colours: the program's monochrome adapter.
-    const int colours = Terminfo::colours(terminal);
-    equipment = colours >= 0 && colours < 8 ? 0x0030 : 0x0020;
+    const int colours = Terminfo::colours(state.fd);
+    state.equipment = colours >= 0 && colours < 8 ? 0x0030 : 0x0020;
 
-    screen = new TerminalScreen::Screen(styleFromEnvironment());
+    state.screen.emplace(styleFromEnvironment());
     noteTerminalSize();
 
     catchSignal(SIGINT, onBreak);
     catchSignal(SIGTERM, onBreak);
     catchSignal(SIGHUP, onBreak);
     catchSignal(SIGWINCH, onResize);
-    std::atexit(restoreTerminal);
+    state.opened = true;
     return true;
+}
+
+}  // namespace
+
+bool openTerminal(std::string& problem) {
+    if (acquire(problem))
+        return true;
+    release();
+    return false;
 }
 
 const ConsoleDevice& consoleDevice() { return terminalConsole; }
 
-void restoreTerminal() {
-    if (!opened)
-        return;
-    opened = false;
-    screen->leave(output);
-    writeAll(output);
-    output.clear();
-    // Keys typed but not read are dropped with the modes, so that nothing
-    // of an escape sequence lands in the shell.
-    tcsetattr(terminal, TCSAFLUSH, &foundModes);
-    close(terminal);
-    terminal = -1;
-}
+void restoreTerminal() { release(); }
 
 }  // namespace Posix

@@ -1,12 +1,23 @@
 // pelcfg on a terminal: the terminal device, real files in the current
 // directory, and the process exit.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/posix_exit.h"
-#include "platform/posix/files.h"
 #include "platform/posix/console.h"
+#include "platform/posix/files.h"
+
+namespace {
+
+// Every end of a run comes here: what was taken over from the system is
+// handed back first, then the process ends.
+[[noreturn]] void exitProgram(uint8_t code) {
+    Posix::restoreTerminal();
+    std::exit(code);
+}
+
+}  // namespace
 
 int main() {
     std::string problem;
@@ -14,7 +25,6 @@ int main() {
         std::fprintf(stderr, "pelcfg: %s\n", problem.c_str());
         return 1;
     }
-    Posix::setHandBack(Posix::restoreTerminal);
-    const Platform platform = {Posix::consoleDevice(), Posix::fileServices(), Posix::exitProgram};
+    const Platform platform = {Posix::consoleDevice(), Posix::fileServices(), exitProgram};
     runPelcfg(platform);
 }

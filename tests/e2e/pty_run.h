@@ -1,5 +1,10 @@
 // The real program in a pseudo-terminal, its output going through libvterm,
 // keys written to the terminal as a user types them.
+//
+// As from a shell: a small shell process leads the terminal's session and
+// starts the program as a job in a process group of its own, in the
+// foreground, so that the terminal's job control (Ctrl-C, Ctrl-Z, fg)
+// works as it does for a user. The shell reports the job's state changes.
 #pragma once
 
 #include <string>
@@ -11,13 +16,20 @@
 
 struct PtyOptions {
     std::string program;          // path of pelcfg
+    std::vector<std::string> arguments;
     std::string directory;        // its current directory
     std::string term = "xterm-256color";
     std::string colorTerm;        // COLORTERM; empty: not set
     std::string locale = "C.UTF-8";
+    std::vector<std::string> environment;   // more NAME=value entries
     std::string stdoutPath;       // where standard output goes; empty: the terminal
+    std::string stderrPath;       // where standard error goes; empty: the terminal
     std::string shown;            // what the terminal shows before the start (the shell's lines)
     std::vector<int> ignoredSignals;   // SIG_IGN when started, as nohup leaves them
+    long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes (ulimit -f); -1: none
+    // The job's shell has gone: the program runs in the background in an
+    // orphaned process group, where the terminal refuses it its modes.
+    bool orphaned = false;
     int rows = 25, columns = 80;
 };
 
@@ -30,12 +42,19 @@ public:
 
     // Writes bytes to the terminal, and waits until the program has read them.
     void type(const std::string& bytes);
+    // Writes bytes to the terminal, as a key the terminal's line discipline
+    // turns into a signal (Ctrl-C, Ctrl-Z): nothing reaches the program to read.
+    void typeSignalKey(char key);
     void signal(int number);
     // The terminal goes away, as when its window is closed: the master side
     // closes and the program's terminal hangs up.
     void hangUp();
     // The terminal window takes a new size (the program gets SIGWINCH).
     void resize(int rows, int columns);
+    // Something else writes to the terminal (the shell, while the job is stopped).
+    void writeToTerminal(const std::string& bytes);
+    // The terminal stops or starts reading what the program writes.
+    void pauseReading(bool paused) { readingPaused = paused; }
 
     // Waits until the program waits for a key with nothing left to read, or
     // has ended. false after timeoutMs with neither.
@@ -44,7 +63,15 @@ public:
     // Waits for the end; false when it does not come within timeoutMs.
     bool waitForExit(int timeoutMs = 5000);
     int exitCode() const { return status; }   // -1: killed by a signal
+    int killedBy() const { return killSignal; }   // the signal, 0 when it exited
+    // Job control as the shell sees it: stopped by which signal (0: running).
+    bool waitForStop(int timeoutMs = 5000);
+    int stoppedBy() const { return stopSignal; }
+    // fg: the shell gives the terminal back to the job and continues it.
+    void foreground();
 
+    // The program's process id, for what a test reads of it in /proc.
+    pid_t pid() const { return program; }
     const VtermScreen& screen() const { return terminal; }
     // The terminal's modes as the program found them, and now.
     const struct termios& modesBefore() const { return before; }
@@ -59,12 +86,14 @@ private:
     void drain();
     bool waitingForKey() const;
     unsigned long long bytesRead() const;
-    void reap(bool block);
+    void readEvents(int waitMs);
 
     int master = -1, slave = -1;
-    pid_t child = -1;
+    int events = -1, commands = -1;   // from and to the shell
+    pid_t shell = -1, program = -1, group = -1;
     bool ended = false;
-    int status = -1;
+    int status = -1, killSignal = 0, stopSignal = 0;
+    bool readingPaused = false;
     struct termios before;
     VtermScreen terminal;
     std::string written;

@@ -239,6 +239,30 @@ TEST(TerminalEndToEnd, WithoutATerminalSaysSoOnOneLineAndEndsWithCode1) {
     EXPECT_NE(message.find("terminal"), std::string::npos) << message;
 }
 
+// One line on standard error, and nothing written to the terminal.
+void expectOneLineMessage(const std::string& path, const std::string& part) {
+    std::string message;
+    ASSERT_TRUE(Scenarios::readWholeFile(path, message));
+    ASSERT_FALSE(message.empty());
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "not one line: " << message;
+    EXPECT_NE(message.find(part), std::string::npos) << message;
+}
+
+// A job whose shell has gone runs in an orphaned background process group,
+// where the terminal refuses to change its modes.
+TEST(TerminalEndToEnd, ATerminalThatRefusesRawModeEndsTheRunWithCode1AndChangesNothing) {
+    Directory directory, elsewhere;
+    PtyOptions options = optionsIn(directory);
+    options.orphaned = true;
+    options.stderrPath = elsewhere.path + "/stderr";
+    PtyRun run(options);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_EQ(run.output(), "") << "the program wrote to the terminal";
+    expectModesRestored(run);
+    expectOneLineMessage(options.stderrPath, "raw mode");
+}
+
 TEST(TerminalEndToEnd, AnIgnoredSigintStaysIgnored) {
     Directory directory;
     PtyOptions options = optionsIn(directory);
