@@ -12,6 +12,7 @@
 #include "platform/posix/files.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/reference_reader.h"
+#include "tests/support/scheme_printer.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -23,21 +24,16 @@ std::string schemeFile(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e) {
     return Scenarios::schemeFileBytes(values);
 }
 
-std::vector<int> fields(const ColourScheme& s) {
-    return {s.mainBackground, s.mainForeground, s.statusBackground, s.statusForeground, s.highlight};
-}
-
-const std::vector<int> defaults = {0, 7, 1, 7, 15};
+const ColourScheme defaults = {0, 7, 1, 7, 15};
 
 TEST(HostileFiles, CtrlZInEveryPosition) {
     const std::string base = schemeFile(2, 14, 4, 15, 12);
     const size_t lastValue = base.size() - 4;   // where "12\r\n" starts
     for (size_t at = 0; at <= base.size(); ++at) {
         const std::string bytes = base.substr(0, at) + '\x1A' + base.substr(at);
-        const std::vector<int> loaded = fields(MemoryFiles::load(bytes));
-        const Reference::Colours expected = Reference::readColourFile(bytes);
-        EXPECT_EQ(loaded, std::vector<int>(expected.values, expected.values + 5)) << "Ctrl-Z at " << at;
-        std::vector<int> explicitly = {2, 14, 4, 15, 12};
+        const ColourScheme loaded = MemoryFiles::load(bytes);
+        EXPECT_EQ(loaded, Reference::readColourFile(bytes).scheme()) << "Ctrl-Z at " << at;
+        ColourScheme explicitly = {2, 14, 4, 15, 12};
         if (at <= lastValue)
             explicitly = defaults;   // a value line left empty
         else if (at == lastValue + 1)
@@ -56,7 +52,7 @@ TEST(HostileFiles, OddBytesAndLineEnds) {
     struct Case {
         const char* what;
         std::string bytes;
-        std::vector<int> expected;
+        ColourScheme expected;
     } cases[] = {
         {"CR only", replaced(good, "\r\n", "\r"), {2, 14, 4, 15, 12}},
         {"LF only", replaced(good, "\r\n", "\n"), defaults},
@@ -71,10 +67,9 @@ TEST(HostileFiles, OddBytesAndLineEnds) {
         {"lines after line 11", good + "more\r\n$zz\r\n\x1A\xFF", {2, 14, 4, 15, 12}},
     };
     for (const Case& c : cases) {
-        const std::vector<int> loaded = fields(MemoryFiles::load(c.bytes));
+        const ColourScheme loaded = MemoryFiles::load(c.bytes);
         EXPECT_EQ(loaded, c.expected) << c.what;
-        const Reference::Colours expected = Reference::readColourFile(c.bytes);
-        EXPECT_EQ(loaded, std::vector<int>(expected.values, expected.values + 5)) << c.what;
+        EXPECT_EQ(loaded, Reference::readColourFile(c.bytes).scheme()) << c.what;
     }
 }
 
@@ -115,7 +110,7 @@ protected:
         ASSERT_EQ(ftruncate(fd, total), 0);
         close(fd);
     }
-    std::vector<int> loadTimed(double& seconds) {
+    ColourScheme loadTimed(double& seconds) {
         static FileServices files;
         files = CountingFiles::services();
         ColourFile::initialise(files);
@@ -123,7 +118,7 @@ protected:
         const auto start = std::chrono::steady_clock::now();
         ColourFile::loadColourFile();
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return fields(colourScheme);
+        return colourScheme;
     }
     static long maxRssKb() {
         rusage usage;
@@ -139,7 +134,7 @@ constexpr off_t hundredsOfMegabytes = 300 * 1024 * 1024;
 TEST_F(BigFiles, ReadingStopsAfterLineEleven) {
     makeFile(schemeFile(2, 14, 4, 15, 12), hundredsOfMegabytes);
     double seconds;
-    EXPECT_EQ(loadTimed(seconds), (std::vector<int>{2, 14, 4, 15, 12}));
+    EXPECT_EQ(loadTimed(seconds), (ColourScheme{2, 14, 4, 15, 12}));
     EXPECT_LE(CountingFiles::bytesRead, 4096u) << "read far past line 11";
 }
 
@@ -159,7 +154,7 @@ TEST_F(BigFiles, AHugeLabelLineKeepsTheValuesAfterIt) {
     head += "l\r\n6\r\nl\r\n7\r\nl\r\n8\r\nl\r\n9\r\n";
     makeFile(head, static_cast<off_t>(head.size()));
     double seconds;
-    EXPECT_EQ(loadTimed(seconds), (std::vector<int>{5, 6, 7, 8, 9}));
+    EXPECT_EQ(loadTimed(seconds), (ColourScheme{5, 6, 7, 8, 9}));
 }
 
 }  // namespace
