@@ -178,14 +178,20 @@ void setCursorShape(uint16_t shape) { state.screen->setCursorShape(shape); }
 void beep() { state.output += '\a'; }
 void present() { flush(); }
 
+// Keys typed while the notice stands in for the screen are dropped: the
+// user cannot see what they would do.
+bool screenHidden() { return state.screen->fullScreen() && state.screen->tooSmall(); }
+
 uint16_t readKey() {
     for (;;) {
+        if (state.resizeFlag)
+            flush();   // repaints for the new size
+        if (screenHidden())
+            state.keys.clear();
         if (!state.keys.empty())
             return state.keys.pop();
         if (state.breakFlag)
             return 0;
-        if (state.resizeFlag)
-            flush();   // repaints for the new size
         int timeout = -1;
         if (state.decoder.waiting()) {
             const uint64_t now = nowMs(), deadline = state.decoder.deadline();

@@ -202,8 +202,10 @@ void Screen::present(std::string& out) {
 
 void Screen::leave(std::string& out) {
     if (!full) {
+        // Line mode never set an attribute: only what it changed goes back.
         present(out);
-        out += "\x1b[0m\x1b[?25h";
+        if (hiddenInLine)
+            out += "\x1b[?25h";
         return;
     }
     out += lineOutput;

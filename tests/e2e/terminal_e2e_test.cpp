@@ -252,6 +252,72 @@ TEST(TerminalEndToEnd, ATerminalThatRefusesRawModeEndsTheRunWithCode1AndChangesN
     expectOneLineMessage(options.stderrPath, "raw mode");
 }
 
+// The command line is answered without the terminal: its modes and screen
+// are left alone, and the answer goes where it was asked for.
+struct CommandLineCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> inStdout;   // each must be in standard output
+    std::string inStderr;                // in the one line on standard error; "": nothing there
+};
+
+TEST(TerminalEndToEnd, TheCommandLineIsAnsweredWithoutTouchingTheTerminal) {
+    const CommandLineCase cases[] = {
+        {{"--help"}, 0, {"Usage: pelcfg", "PEL.CFG", "ESC", "Ctrl-C", "Exit status", "255", "man pelcfg"}, ""},
+        {{"--version"}, 0, {"pelcfg "}, ""},
+        {{"--colour"}, 2, {}, "--help"},
+        {{"-h"}, 2, {}, "--help"},
+        {{"PEL.CFG"}, 2, {}, "--help"},
+        {{""}, 2, {}, "--help"},
+        {{"--help", "--version"}, 2, {}, "--help"},
+        {{"--version", "x"}, 2, {}, "--help"},
+    };
+    for (const CommandLineCase& c : cases) {
+        std::string label;
+        for (const std::string& argument : c.arguments)
+            label += " '" + argument + "'";
+        SCOPED_TRACE("pelcfg" + label);
+        Directory directory, elsewhere;
+        PtyOptions options = optionsIn(directory);
+        options.arguments = c.arguments;
+        options.stdoutPath = elsewhere.path + "/stdout";
+        options.stderrPath = elsewhere.path + "/stderr";
+        PtyRun run(options);
+        ASSERT_TRUE(run.waitForExit()) << "still running\n" << run.dump();
+        EXPECT_EQ(run.exitCode(), c.exitCode);
+        EXPECT_EQ(run.output(), "") << "the terminal was written to";
+        expectModesRestored(run);
+        std::string out, err;
+        ASSERT_TRUE(Scenarios::readWholeFile(options.stdoutPath, out));
+        ASSERT_TRUE(Scenarios::readWholeFile(options.stderrPath, err));
+        for (const std::string& part : c.inStdout)
+            EXPECT_NE(out.find(part), std::string::npos) << "no \"" << part << "\" in:\n" << out;
+        if (c.arguments[0] == "--version") {
+            EXPECT_EQ(out.find('\n'), out.size() - 1) << "not one line: " << out;
+        }
+        if (c.inStderr.empty()) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(out, "");
+            expectOneLineMessage(options.stderrPath, c.inStderr);
+        }
+    }
+}
+
+// A terminal without escape sequences gets none: the monochrome message
+// as plain text, and nothing at the hand-back.
+TEST(TerminalEndToEnd, ADumbTerminalGetsNoEscapeSequence) {
+    Directory directory;
+    PtyOptions options = optionsIn(directory);
+    options.term = "dumb";
+    PtyRun run(options);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << "an escape sequence in: " << run.output();
+    EXPECT_NE(run.output().find("Monochrome adaptor fitted."), std::string::npos) << run.output();
+    expectModesRestored(run);
+}
+
 TEST(TerminalEndToEnd, AnIgnoredSigintStaysIgnored) {
     Directory directory;
     PtyOptions options = optionsIn(directory);
@@ -269,7 +335,9 @@ TEST(TerminalEndToEnd, AnIgnoredSigintStaysIgnored) {
     expectModesRestored(run);
 }
 
-TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeAndTheScreenComesBackWhenItGrows) {
+// While the notice stands in for the screen, keys are dropped unseen (an S
+// would save and end the run); Ctrl-Break still ends it.
+TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBackWhenItGrows) {
     Directory directory;
     PtyRun run(optionsIn(directory));
     ASSERT_TRUE(run.settle());
@@ -281,16 +349,27 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeAndTheScreenComesBackWhenItGro
     for (int column = 0; column < 60; ++column)
         top += static_cast<char>(run.screen().cell(0, column, true).character);
     EXPECT_NE(top.find("80x25"), std::string::npos) << run.dump();
-    run.type("c");   // keys still count while the notice shows
-    ASSERT_TRUE(run.settle());
+    for (const char* keys : {"c", "s", "\x1b[A", "L"}) {
+        run.type(keys);
+        ASSERT_TRUE(run.settle());
+    }
+    EXPECT_FALSE(run.exited()) << "a key typed under the notice ended the run";
+    EXPECT_NE(access((directory.path + "/PEL.CFG").c_str(), F_OK), 0) << "saved unseen";
     run.resize(25, 80);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(run.settle());
-    Scenarios::Screen expected = before;
-    for (int row = 5; row < 17; ++row)
-        for (int column = 28; column < 73; ++column)
-            expected.cells[row][column].attribute = static_cast<uint8_t>(expected.cells[row][column].attribute | 0x10);
-    EXPECT_EQ(Scenarios::describeDifferences(expected, screenOf(run, false)), "") << run.dump();
+    EXPECT_EQ(Scenarios::describeDifferences(before, screenOf(run, false)), "") << run.dump();
+    run.type("c");   // seen again: keys count again
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";
+
+    run.resize(20, 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(run.settle());
+    run.signal(SIGINT);
+    ASSERT_TRUE(run.waitForExit()) << "Ctrl-Break did not end a run under the notice";
+    EXPECT_EQ(run.exitCode(), 255);
+    expectModesRestored(run);
 }
 
 TEST(TerminalEndToEnd, WithoutUtf8TheBoxIsDrawnInAscii) {
