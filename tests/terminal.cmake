@@ -15,6 +15,7 @@ target_link_libraries(pelcfg_vterm_screen PUBLIC pelcfg_terminal_pure ${PELCFG_V
 
 add_executable(terminal_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_key_decoder_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/terminal_colour_mode_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_encoder_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_screen_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_glyphs_test.cpp)
@@ -26,6 +27,7 @@ set(PELCFG_TERMINAL_PURE_SOURCES cp437.cpp glyphs.cpp key_decoder.cpp screen_enc
 list(TRANSFORM PELCFG_TERMINAL_PURE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/platform/posix/)
 add_executable(terminal_tests_sanitized
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_key_decoder_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/terminal_colour_mode_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_encoder_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_screen_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_glyphs_test.cpp

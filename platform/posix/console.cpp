@@ -65,6 +65,10 @@ struct Terminal {
     int wakePipe[2] = {-1, -1};
     volatile sig_atomic_t breakFlag = 0;
     volatile sig_atomic_t resizeFlag = 0;
+    volatile sig_atomic_t suspendFlag = 0;    // Ctrl-Z, SIGTSTP
+    volatile sig_atomic_t continueFlag = 0;   // SIGCONT: the terminal may have been used meanwhile
+    // What a crashing program must still hand back, read by its handler.
+    volatile sig_atomic_t rawSet = 0;
 };
 
 Terminal state;
@@ -88,6 +92,31 @@ void onResize(int) {
     wake();
 }
 
+void onSuspend(int) {
+    state.suspendFlag = 1;
+    wake();
+}
+
+void onContinue(int) {
+    state.continueFlag = 1;
+    wake();
+}
+
+// A fault (or its signal sent from outside): the program cannot go on to
+// its normal way out, so the handler itself hands back what it safely can,
+// and the signal then does what it does by default.
+void onFault(int signal) {
+    if (state.rawSet) {
+        static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
+        if (state.screen && state.screen->fullScreen() && write(state.fd, reset, sizeof reset - 1) < 0) {
+            // Nothing more can be done for the screen.
+        }
+        tcsetattr(state.fd, TCSANOW, &state.foundModes);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 // A disposition of SIG_IGN was chosen by whoever started us (nohup): keep it.
 void catchSignal(int signal, void (*handler)(int)) {
     struct sigaction found;
@@ -101,26 +130,102 @@ void catchSignal(int signal, void (*handler)(int)) {
     sigaction(signal, &action, nullptr);
 }
 
+// Every signal whose default ends the process is a Ctrl-Break: the run ends
+// the normal way, the terminal handed back, a save under way finished or
+// abandoned. Ctrl-C and Ctrl-\ come as SIGINT and SIGQUIT.
+void catchSignals() {
+    static const int breaks[] = {
+        SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+#ifdef SIGVTALRM
+        SIGVTALRM,
+#endif
+#ifdef SIGPROF
+        SIGPROF,
+#endif
+#ifdef SIGXCPU
+        SIGXCPU,
+#endif
+#ifdef SIGPOLL
+        SIGPOLL,
+#endif
+#ifdef SIGPWR
+        SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+        SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+        SIGLOST,
+#endif
+    };
+    for (int signal : breaks)
+        catchSignal(signal, onBreak);
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        catchSignal(signal, onBreak);
+#endif
+    static const int faults[] = {
+        SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+#ifdef SIGTRAP
+        SIGTRAP,
+#endif
+#ifdef SIGSYS
+        SIGSYS,
+#endif
+#ifdef SIGEMT
+        SIGEMT,
+#endif
+    };
+    for (int signal : faults)
+        catchSignal(signal, onFault);
+    catchSignal(SIGTSTP, onSuspend);
+    catchSignal(SIGCONT, onContinue);
+    catchSignal(SIGWINCH, onResize);
+}
+
 uint64_t nowMs() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec / 1000000);
 }
 
+void drainWakePipe() {
+    char bytes[64];
+    while (read(state.wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+// How long output still waits for a terminal that takes none once a break
+// is up: the run must end even where the terminal stopped reading.
+constexpr uint64_t breakPatienceMs = 200;
+
+// The terminal does not block: a full terminal is waited for in poll(),
+// where a signal's wake-up comes through.
 void writeAll(const std::string& bytes) {
     size_t done = 0;
+    uint64_t giveUpAt = 0;
     while (done < bytes.size()) {
         const ssize_t written = write(state.fd, bytes.data() + done, bytes.size() - done);
         if (written > 0) {
             done += static_cast<size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
             continue;
-        } else if (written < 0 && errno == EAGAIN) {
-            struct pollfd out = {state.fd, POLLOUT, 0};
-            poll(&out, 1, -1);
-        } else {
-            return;   // the terminal is gone; nothing more can be shown
         }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return;   // the terminal is gone; nothing more can be shown
+        int timeout = -1;
+        if (state.breakFlag) {
+            const uint64_t now = nowMs();
+            if (giveUpAt == 0)
+                giveUpAt = now + breakPatienceMs;
+            if (now >= giveUpAt)
+                return;
+            timeout = static_cast<int>(giveUpAt - now);
+        }
+        struct pollfd fds[2] = {{state.fd, POLLOUT, 0}, {state.wakePipe[0], POLLIN, 0}};
+        if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN))
+            drainWakePipe();
     }
 }
 
@@ -140,12 +245,6 @@ void flush() {
     state.screen->present(state.output);
     writeAll(state.output);
     state.output.clear();
-}
-
-void drainWakePipe() {
-    char bytes[64];
-    while (read(state.wakePipe[0], bytes, sizeof bytes) > 0) {
-    }
 }
 
 // The terminal hung up or failed: end the run the way Ctrl-Break does.
@@ -178,12 +277,73 @@ void setCursorShape(uint16_t shape) { state.screen->setCursorShape(shape); }
 void beep() { state.output += '\a'; }
 void present() { flush(); }
 
+// Every byte is a key, Ctrl-S included, except the terminal's own signal
+// keys (Ctrl-C, Ctrl-\, Ctrl-Z), which keep their signals; output goes out
+// as written (the device sends its own CR).
+struct termios rawModes(const struct termios& found) {
+    struct termios raw = found;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_lflag |= ISIG;
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+// A stop in the middle (the job was sent to the background, and
+// SIGTTOU stopped it until fg) comes back as EINTR: then it is tried again.
+int setModes(const struct termios& modes) {
+    int result;
+    do
+        result = tcsetattr(state.fd, TCSANOW, &modes);
+    while (result != 0 && errno == EINTR && !state.breakFlag);
+    return result;
+}
+
+// Ctrl-Z: the terminal handed back as at the end of a run, then the stop
+// that SIGTSTP makes by default. (In an orphaned process group the system
+// does not stop the process, and the run goes on.)
+void suspend() {
+    state.suspendFlag = 0;
+    state.screen->leave(state.output);
+    writeAll(state.output);
+    state.output.clear();
+    tcsetattr(state.fd, TCSADRAIN, &state.foundModes);
+    state.rawSet = 0;
+    struct sigaction stop, mine;
+    std::memset(&stop, 0, sizeof stop);
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &mine);
+    std::raise(SIGTSTP);
+    sigaction(SIGTSTP, &mine, nullptr);
+    state.continueFlag = 1;
+}
+
+// Going on after a stop: raw mode again, and the whole screen, which the
+// shell has written over meanwhile.
+void resume() {
+    state.continueFlag = 0;
+    if (setModes(rawModes(state.foundModes)) == 0)
+        state.rawSet = 1;
+    noteTerminalSize();
+    state.screen->repaint();
+    flush();
+}
+
 // Keys typed while the notice stands in for the screen are dropped: the
 // user cannot see what they would do.
 bool screenHidden() { return state.screen->fullScreen() && state.screen->tooSmall(); }
 
 uint16_t readKey() {
     for (;;) {
+        if (state.suspendFlag && !state.breakFlag)
+            suspend();
+        if (state.continueFlag)
+            resume();
         if (state.resizeFlag)
             flush();   // repaints for the new size
         if (screenHidden())
@@ -228,31 +388,15 @@ const ConsoleDevice terminalConsole = {
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 
-ScreenEncoding::Style styleFromEnvironment() {
+ScreenEncoding::Style styleFor(int terminfoColours) {
     ScreenEncoding::Style style;
-    const char* colourTerm = std::getenv("COLORTERM");
-    if (colourTerm && (strcasecmp(colourTerm, "truecolor") == 0 || strcasecmp(colourTerm, "24bit") == 0))
-        style.colours = ScreenEncoding::ColourMode::TrueColour;
+    style.colours = Terminfo::colourMode(terminfoColours, std::getenv("COLORTERM"), std::getenv("STY"));
     // Box drawing needs a UTF-8 locale; elsewhere ASCII stand-ins.
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     const bool utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
     style.glyphs = utf8 ? Glyphs::Set::Utf8 : Glyphs::Set::Ascii;
     return style;
-}
-
-// Every byte is a key, Ctrl-C, Ctrl-S and Ctrl-Z included; output goes out
-// as written (the device sends its own CR).
-struct termios rawModes(const struct termios& found) {
-    struct termios raw = found;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    return raw;
 }
 
 // tcsetattr reports success when it made any one of the changes: only
@@ -274,6 +418,7 @@ bool takeModes(std::string& problem) {
         return false;
     }
     state.modesTaken = true;   // from here on, whatever it took is undone
+    state.rawSet = 1;
     if (!modesTook(raw)) {
         problem = "the terminal refuses raw mode";
         return false;
@@ -310,6 +455,7 @@ void release() {
         // Keys typed but not read are dropped with the modes, so that
         // nothing of an escape sequence lands in the shell.
         tcsetattr(state.fd, TCSAFLUSH, &state.foundModes);
+        state.rawSet = 0;
         state.modesTaken = false;
     }
     const int wakeWrite = state.wakePipe[1];
@@ -320,8 +466,12 @@ void release() {
     closeOnce(state.fd);
 }
 
+// Raw mode comes last, when nothing is left that could fail or stop the
+// program before a handler is there to hand the terminal back.
 bool acquire(std::string& problem) {
-    state.fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking, so that a terminal that stopped reading is waited for
+    // in poll(), where signals are seen.
+    state.fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (state.fd < 0) {
         problem = std::string("no terminal to run on (/dev/tty: ") + std::strerror(errno) + ")";
         return false;
@@ -334,20 +484,16 @@ bool acquire(std::string& problem) {
         problem = std::string("cannot make a pipe (") + std::strerror(errno) + ")";
         return false;
     }
-    if (!takeModes(problem))
-        return false;
+    catchSignals();
 
     // Fewer than 8 colours: the program's monochrome adapter.
     const int colours = Terminfo::colours(state.fd);
     state.equipment = colours >= 0 && colours < 8 ? 0x0030 : 0x0020;
-
-    state.screen.emplace(styleFromEnvironment());
+    state.screen.emplace(styleFor(colours));
     noteTerminalSize();
 
-    catchSignal(SIGINT, onBreak);
-    catchSignal(SIGTERM, onBreak);
-    catchSignal(SIGHUP, onBreak);
-    catchSignal(SIGWINCH, onResize);
+    if (!takeModes(problem))
+        return false;
     state.opened = true;
     return true;
 }

@@ -1,6 +1,7 @@
 // pelcfg on a terminal: the command line, the terminal device, real files in
 // the current directory, and the process exit.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelcfg: unexpected argument \"%s\" (pelcfg --help tells what it takes)\n", argv[odd]);
         return 2;
     }
+
+    // A write past the file size limit, or to a closed pipe, is a failed
+    // write the program sees and shows, not the end of the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 
     std::string problem;
     if (!Posix::openTerminal(problem)) {

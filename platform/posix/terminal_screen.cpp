@@ -166,6 +166,12 @@ void Screen::setTerminalSize(int newColumns, int newRows) {
     noticeShown = false;
 }
 
+void Screen::repaint() {
+    encoder.invalidate();
+    allChanged();
+    noticeShown = false;
+}
+
 bool Screen::tooSmall() const {
     return terminalColumns > 0 && terminalRows > 0 && (terminalColumns < columns || terminalRows < rows);
 }

@@ -113,6 +113,8 @@ void onShellHangUp(int) { shellHungUp = 1; }
     }
     for (int fd = 3; fd < 256; ++fd)
         close(fd);
+    struct rlimit noCore = {0, 0};   // a test that kills with SIGSEGV leaves no core file
+    setrlimit(RLIMIT_CORE, &noCore);
     if (options.fileSizeLimit >= 0) {
         struct rlimit limit;
         limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
@@ -299,6 +301,30 @@ void PtyRun::drain() {
     }
 }
 
+namespace {
+
+// The program's system call now: its number and first three arguments.
+long readSystemCall(pid_t program, unsigned long long& third) {
+    std::ifstream syscallFile("/proc/" + std::to_string(program) + "/syscall");
+    std::string line;
+    if (!std::getline(syscallFile, line))
+        return -1;
+    std::istringstream fields(line);
+    long number = -1;
+    std::string arguments[3];
+    fields >> number >> arguments[0] >> arguments[1] >> arguments[2];
+    third = std::strtoull(arguments[2].c_str(), nullptr, 16);
+    return number;
+}
+
+}  // namespace
+
+long PtyRun::systemCall() const {
+    unsigned long long third = 0;
+    return ended ? -1 : readSystemCall(program, third);
+}
+
+
 // Asleep in poll() without a timeout, with no byte left unread: the program
 // waits for a key. (With a timeout it still waits for the rest of an
 // escape sequence.)
@@ -308,15 +334,8 @@ bool PtyRun::waitingForKey() const {
     int unread = 0;
     if (ioctl(slave, FIONREAD, &unread) != 0 || unread != 0)
         return false;
-    std::ifstream syscallFile("/proc/" + std::to_string(program) + "/syscall");
-    std::string line;
-    if (!std::getline(syscallFile, line))
-        return false;
-    std::istringstream fields(line);
-    long number = -1;
-    std::string arguments[3];
-    fields >> number >> arguments[0] >> arguments[1] >> arguments[2];
-    const unsigned long long third = std::strtoull(arguments[2].c_str(), nullptr, 16);
+    unsigned long long third = 0;
+    const long number = readSystemCall(program, third);
     if (number == SYS_poll)
         return static_cast<int>(third & 0xFFFFFFFFu) < 0;
     if (number == SYS_ppoll)
@@ -324,15 +343,18 @@ bool PtyRun::waitingForKey() const {
     return false;
 }
 
-unsigned long long PtyRun::bytesRead() const {
+unsigned long long PtyRun::ioCount(const char* wanted) const {
     std::ifstream io("/proc/" + std::to_string(program) + "/io");
     std::string name;
     unsigned long long value;
     while (io >> name >> value)
-        if (name == "rchar:")
+        if (name == wanted)
             return value;
     return 0;
 }
+
+unsigned long long PtyRun::bytesRead() const { return ioCount("rchar:"); }
+unsigned long long PtyRun::bytesWritten() const { return ioCount("wchar:"); }
 
 void PtyRun::type(const std::string& bytes) {
     const unsigned long long readBefore = bytesRead();
@@ -349,9 +371,15 @@ void PtyRun::type(const std::string& bytes) {
         pump(2);
 }
 
-void PtyRun::typeSignalKey(char key) {
-    while (write(master, &key, 1) != 1)
-        pump(5);
+void PtyRun::typeWithoutWaiting(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = write(master, bytes.data() + done, bytes.size() - done);
+        if (count > 0)
+            done += static_cast<size_t>(count);
+        else
+            pump(5);
+    }
 }
 
 void PtyRun::signal(int number) { kill(program, number); }

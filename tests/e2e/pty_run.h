@@ -42,9 +42,10 @@ public:
 
     // Writes bytes to the terminal, and waits until the program has read them.
     void type(const std::string& bytes);
-    // Writes bytes to the terminal, as a key the terminal's line discipline
-    // turns into a signal (Ctrl-C, Ctrl-Z): nothing reaches the program to read.
-    void typeSignalKey(char key);
+    // Writes bytes to the terminal and does not wait for the program: for
+    // keys the terminal turns into signals (Ctrl-C, Ctrl-Z), which the
+    // program never reads, and for a program that cannot read now.
+    void typeWithoutWaiting(const std::string& bytes);
     void signal(int number);
     // The terminal goes away, as when its window is closed: the master side
     // closes and the program's terminal hangs up.
@@ -72,6 +73,10 @@ public:
 
     // The program's process id, for what a test reads of it in /proc.
     pid_t pid() const { return program; }
+    // The system call the program is in now (its number), -1 when running.
+    long systemCall() const;
+    // Bytes the program has written, to the terminal and elsewhere.
+    unsigned long long bytesWritten() const;
     const VtermScreen& screen() const { return terminal; }
     // The terminal's modes as the program found them, and now.
     const struct termios& modesBefore() const { return before; }
@@ -86,6 +91,7 @@ private:
     void drain();
     bool waitingForKey() const;
     unsigned long long bytesRead() const;
+    unsigned long long ioCount(const char* name) const;
     void readEvents(int waitMs);
 
     int master = -1, slave = -1;
