@@ -28,6 +28,7 @@ constexpr char usage[] =
     "  E  highlighted text          L  load the default colours\n"
     "  S  save to PEL.CFG and quit  ESC  quit (asks first if not saved)\n"
     "  Ctrl-C  break off at once, without saving\n"
+    "  Ctrl-Z  suspend (fg goes on)\n"
     "\n"
     "File: PEL.CFG in the current directory, the file the game reads: read at the\n"
     "start (missing or invalid: the default colours), written on S.\n"
