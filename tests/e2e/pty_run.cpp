@@ -358,14 +358,7 @@ unsigned long long PtyRun::bytesWritten() const { return ioCount("wchar:"); }
 
 void PtyRun::type(const std::string& bytes) {
     const unsigned long long readBefore = bytesRead();
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = write(master, bytes.data() + done, bytes.size() - done);
-        if (count > 0)
-            done += static_cast<size_t>(count);
-        else
-            pump(5);
-    }
+    typeWithoutWaiting(bytes);
     const long long deadline = millisecondsNow() + 5000;
     while (!ended && bytesRead() < readBefore + bytes.size() && millisecondsNow() < deadline)
         pump(2);
