@@ -39,9 +39,12 @@ constexpr char usage[] =
     "More: man pelcfg\n";
 
 // Every end of a run comes here: what was taken over from the system is
-// handed back first, then the process ends.
+// handed back first; then why a save failed, on a line of its own below
+// the screen, which keeps its failure display; then the process ends.
 [[noreturn]] void exitProgram(uint8_t code) {
     Posix::restoreTerminal();
+    if (const char* why = Posix::saveFailure())
+        std::fprintf(stderr, "pelcfg: cannot save PEL.CFG: %s\n", why);
     std::exit(code);
 }
 
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelcfg: %s\n", problem.c_str());
         return 1;
     }
+    Posix::setReadStop(Posix::consoleDevice().breakRaised);
     const Platform platform = {Posix::consoleDevice(), Posix::fileServices(), exitProgram};
     runPelcfg(platform);
 }

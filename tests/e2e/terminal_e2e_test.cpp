@@ -126,6 +126,7 @@ void runScenario(const TerminalCase& c) {
     options.shown = shownAtStart(s);
     // The screen is the terminal's even with standard output elsewhere.
     options.stdoutPath = elsewhere.path + "/stdout";
+    options.stderrPath = elsewhere.path + "/stderr";   // a failed save's reason goes there
     PtyRun run(options);
 
     ASSERT_TRUE(run.settle()) << "no key wait at the start\n" << run.dump();
@@ -551,6 +552,7 @@ TEST(TerminalEndToEnd, CtrlZSuspendsAndFgRepaintsTheWholeScreen) {
 TEST(TerminalEndToEnd, AFileSizeLimitIsAFailedSave) {
     PtyOptions options;
     options.fileSizeLimit = 0;
+    options.stderrPath = "/dev/null";   // why it failed, kept off the screen (no file can hold it)
     MenuRun menu(options);
     menu.run.type("S");
     ASSERT_TRUE(menu.run.waitForExit()) << menu.run.dump();
