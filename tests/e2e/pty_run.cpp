@@ -391,6 +391,11 @@ void PtyRun::resize(int rows, int columns) {
     ioctl(master, TIOCSWINSZ, &size);
 }
 
+void PtyRun::pauseReading(bool paused) {
+    readingPaused = paused;
+    tcflow(slave, paused ? TCOOFF : TCOON);
+}
+
 void PtyRun::writeToTerminal(const std::string& bytes) {
     if (write(slave, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
         fatal("write to the terminal");

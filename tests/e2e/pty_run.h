@@ -54,8 +54,9 @@ public:
     void resize(int rows, int columns);
     // Something else writes to the terminal (the shell, while the job is stopped).
     void writeToTerminal(const std::string& bytes);
-    // The terminal stops or starts reading what the program writes.
-    void pauseReading(bool paused) { readingPaused = paused; }
+    // The terminal stops or starts taking what the program writes (its
+    // output suspended, as a terminal's flow control does).
+    void pauseReading(bool paused);
 
     // Waits until the program waits for a key with nothing left to read, or
     // has ended. false after timeoutMs with neither.
