@@ -56,6 +56,7 @@ struct Terminal {
     bool opened = false;       // the program may have drawn: leave() owes the terminal its bytes
     std::optional<TerminalScreen::Screen> screen;
     std::string output;
+    uint64_t outputGiveUpAt = 0;   // after a break: the end of the wait for a terminal that takes nothing
     KeyDecoding::Decoder decoder;
     KeyQueue keys;
     uint16_t equipment = 0;
@@ -195,19 +196,25 @@ void drainWakePipe() {
     }
 }
 
-// How long output still waits for a terminal that takes none once a break
-// is up: the run must end even where the terminal stopped reading.
+// How long output still waits, all writes together, for a terminal that
+// takes none once a break is up: the run must end even where the terminal
+// stopped reading.
 constexpr uint64_t breakPatienceMs = 200;
+
+// How long to sleep when the terminal says it can take output and then
+// takes none (its output suspended): poll() cannot wait for that.
+constexpr int suspendedOutputRetryMs = 10;
 
 // The terminal does not block: a full terminal is waited for in poll(),
 // where a signal's wake-up comes through.
 void writeAll(const std::string& bytes) {
     size_t done = 0;
-    uint64_t giveUpAt = 0;
+    bool saidWritable = false;
     while (done < bytes.size()) {
         const ssize_t written = write(state.fd, bytes.data() + done, bytes.size() - done);
         if (written > 0) {
             done += static_cast<size_t>(written);
+            saidWritable = false;
             continue;
         }
         if (written < 0 && errno == EINTR)
@@ -217,15 +224,21 @@ void writeAll(const std::string& bytes) {
         int timeout = -1;
         if (state.breakFlag) {
             const uint64_t now = nowMs();
-            if (giveUpAt == 0)
-                giveUpAt = now + breakPatienceMs;
-            if (now >= giveUpAt)
+            if (state.outputGiveUpAt == 0)
+                state.outputGiveUpAt = now + breakPatienceMs;
+            if (now >= state.outputGiveUpAt)
                 return;
-            timeout = static_cast<int>(giveUpAt - now);
+            timeout = static_cast<int>(state.outputGiveUpAt - now);
         }
         struct pollfd fds[2] = {{state.fd, POLLOUT, 0}, {state.wakePipe[0], POLLIN, 0}};
-        if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN))
+        if (saidWritable) {
+            fds[0].fd = -1;   // poll() skips it: only a signal, or the retry, ends the wait
+            timeout = timeout < 0 || timeout > suspendedOutputRetryMs ? suspendedOutputRetryMs : timeout;
+        }
+        const int ready = poll(fds, 2, timeout);
+        if (ready > 0 && (fds[1].revents & POLLIN))
             drainWakePipe();
+        saidWritable = ready > 0 && (fds[0].revents & POLLOUT);
     }
 }
 

@@ -513,6 +513,15 @@ TEST(TerminalEndToEnd, AFaultSignalHandsTheTerminalBackAndStillEndsTheProcess) {
     }
 }
 
+// What shows: a blank cell's foreground does not, whatever the encoder sent.
+Scenarios::Screen visible(Scenarios::Screen screen) {
+    for (auto& row : screen.cells)
+        for (Scenarios::Cell& cell : row)
+            if (cell.character == ' ' || cell.character == 0)
+                cell.attribute = static_cast<uint8_t>(cell.attribute & 0xF0);
+    return screen;
+}
+
 // Ctrl-Z, or SIGTSTP from outside: the terminal handed back, the job
 // stopped; fg: raw mode again and the whole screen drawn again over what
 // the shell wrote meanwhile.
@@ -536,7 +545,7 @@ TEST(TerminalEndToEnd, CtrlZSuspendsAndFgRepaintsTheWholeScreen) {
         ASSERT_TRUE(run.settle()) << run.dump();
         const struct termios now = run.modesNow();
         EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "not in raw mode after fg";
-        EXPECT_EQ(Scenarios::describeDifferences(before, screenOf(run, false)), "") << run.dump();
+        EXPECT_EQ(Scenarios::describeDifferences(visible(before), visible(screenOf(run, false))), "") << run.dump();
         EXPECT_FALSE(run.screen().cursorVisible()) << "the menu's hidden cursor shows after fg";
 
         run.type("c");   // keys work without Enter, unechoed
