@@ -1,4 +1,4 @@
-// What the terminal's terminfo entry and its environment say about colour.
+// What the terminal's terminfo entry and its environment say of it.
 #pragma once
 
 #include <strings.h>
@@ -7,9 +7,17 @@
 
 namespace Terminfo {
 
-// The number of colours in the entry for $TERM, 0 where it has none
-// (vt100, dumb), -1 where there is no entry to ask.
-int colours(int terminalFd);
+struct Capabilities {
+    // The number of colours in the entry for $TERM, 0 where it has none
+    // (vt100, dumb), -1 where there is no entry to ask.
+    int colours;
+    // The entry has rep: the terminal repeats the last glyph on request.
+    bool repeat;
+};
+
+Capabilities capabilities(int terminalFd);
+
+inline int colours(int terminalFd) { return capabilities(terminalFd).colours; }
 
 // How to name colours to the terminal, from its terminfo colours and the
 // environment: 24-bit where COLORTERM announces it, unless GNU screen (it
