@@ -452,6 +452,11 @@ struct termios PtyRun::modesNow() const {
     return now;
 }
 
+void PtyRun::setModes(const struct termios& modes) {
+    if (tcsetattr(slave, TCSANOW, &modes) != 0)
+        fatal("tcsetattr");
+}
+
 std::string PtyRun::dump() const {
     std::string text;
     for (int row = 0; row < 25; ++row) {

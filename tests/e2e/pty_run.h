@@ -82,6 +82,8 @@ public:
     // The terminal's modes as the program found them, and now.
     const struct termios& modesBefore() const { return before; }
     struct termios modesNow() const;
+    // Sets the terminal's modes from outside, as a shell does.
+    void setModes(const struct termios& modes);
     // Every byte the program wrote to the terminal.
     const std::string& output() const { return written; }
     // The screen as text, for failure messages.

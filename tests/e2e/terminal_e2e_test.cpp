@@ -524,21 +524,29 @@ Scenarios::Screen visible(Scenarios::Screen screen) {
 
 // Ctrl-Z, or SIGTSTP from outside: the terminal handed back, the job
 // stopped; fg: raw mode again and the whole screen drawn again over what
-// the shell wrote meanwhile.
+// the shell wrote meanwhile. SIGSTOP cannot be caught, so nothing is handed
+// back then; but the shell puts its own modes back, and SIGCONT must undo
+// that too.
 TEST(TerminalEndToEnd, CtrlZSuspendsAndFgRepaintsTheWholeScreen) {
-    for (const bool byKey : {true, false}) {
-        SCOPED_TRACE(byKey ? "Ctrl-Z" : "kill -TSTP");
+    enum Stop { CtrlZ, Tstp, Stop };
+    for (const enum Stop how : {CtrlZ, Tstp, Stop}) {
+        SCOPED_TRACE(how == CtrlZ ? "Ctrl-Z" : how == Tstp ? "kill -TSTP" : "kill -STOP");
         MenuRun menu;
         PtyRun& run = menu.run;
         const Scenarios::Screen before = screenOf(run, false);
-        if (byKey)
+        if (how == CtrlZ)
             run.typeWithoutWaiting("\x1a");
         else
-            run.signal(SIGTSTP);
+            run.signal(how == Tstp ? SIGTSTP : SIGSTOP);
         ASSERT_TRUE(run.waitForStop()) << "not stopped\n" << run.dump();
-        EXPECT_EQ(run.stoppedBy(), SIGTSTP);
-        expectModesRestored(run);
-        EXPECT_TRUE(run.screen().cursorVisible()) << "stopped with the cursor hidden";
+        if (how == Stop) {
+            EXPECT_EQ(run.stoppedBy(), SIGSTOP);
+            run.setModes(run.modesBefore());   // as a shell does when its job stops
+        } else {
+            EXPECT_EQ(run.stoppedBy(), SIGTSTP);
+            expectModesRestored(run);
+            EXPECT_TRUE(run.screen().cursorVisible()) << "stopped with the cursor hidden";
+        }
 
         run.writeToTerminal("\x1b[0m\x1b[H\x1b[2J[1]+  Stopped   pelcfg\r\n$ fg\r\n");
         run.foreground();
