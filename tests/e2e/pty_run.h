@@ -9,8 +9,23 @@
 
 #include "tests/support/vterm_screen.h"
 
+// How a run shows that the program waits for a key.
+enum class WaitSign {
+    // The program itself reads the terminal: it sleeps in poll() without a
+    // timeout.
+    PollWithoutTimeout,
+    // Another process reads the terminal for it (Wine's console): every
+    // thread of the session, and of the watched processes, sleeps for a
+    // while with no byte unread and no output.
+    SessionAsleep,
+};
+
 struct PtyOptions {
     std::string program;          // path of pelcfg
+    std::vector<std::string> arguments;     // after the program's name
+    std::vector<std::string> environment;   // NAME=value, beside (or instead of) TERM, LC_ALL, PATH, HOME
+    WaitSign waitSign = WaitSign::PollWithoutTimeout;
+    std::vector<std::string> watchedCommands;   // outside the session (a server), for SessionAsleep
     std::string directory;        // its current directory
     std::string term = "xterm-256color";
     std::string colorTerm;        // COLORTERM; empty: not set
@@ -58,9 +73,13 @@ private:
     void pump(int waitMs);
     void drain();
     bool waitingForKey() const;
+    bool sessionAsleep() const;
+    int unreadInput() const;
     unsigned long long bytesRead() const;
     void reap(bool block);
 
+    WaitSign waitSign;
+    std::vector<std::string> watchedCommands;
     int master = -1, slave = -1;
     pid_t child = -1;
     bool ended = false;
