@@ -136,3 +136,32 @@ if(TARGET pelcfg_com AND TARGET screenshot_fontdump AND TARGET dos_tool_feedkeys
 else()
   message(STATUS "PELCFG.COM, FONTDUMP.COM, FEEDKEYS.COM or screen_png missing: no screenshot target")
 endif()
+
+# --- The Windows zip: pelcfg.exe and its manual, UTF-8 with CR LF ------------
+if(TARGET pelcfg_exe)
+  set(windows_staging ${CMAKE_BINARY_DIR}/dist/windows)
+  configure_file(${CMAKE_SOURCE_DIR}/docs/PELCFG-WINDOWS.TXT ${windows_staging}/PELCFG.TXT @ONLY NEWLINE_STYLE CRLF)
+  set(PELCFG_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/dist/pelcfg-windows.zip)
+  add_custom_command(OUTPUT ${PELCFG_WINDOWS_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PELCFG_EXE_BUILT} ${windows_staging}/pelcfg.exe
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${PELCFG_WINDOWS_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${windows_staging}
+            ${CMAKE_COMMAND} -E tar cf ${PELCFG_WINDOWS_ZIP} --format=zip pelcfg.exe PELCFG.TXT
+    DEPENDS ${PELCFG_EXE_BUILT} ${windows_staging}/PELCFG.TXT pelcfg_exe
+    COMMENT "Packing dist/pelcfg-windows.zip"
+    VERBATIM)
+  add_custom_target(pelcfg_windows_zip ALL DEPENDS ${PELCFG_WINDOWS_ZIP})
+  add_custom_target(pelcfg_windows_dist
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/dist
+    COMMAND ${CMAKE_COMMAND} -E copy ${PELCFG_WINDOWS_ZIP} ${CMAKE_SOURCE_DIR}/dist/pelcfg-windows.zip
+    COMMAND ${CMAKE_COMMAND} -E echo "${CMAKE_SOURCE_DIR}/dist/pelcfg-windows.zip"
+    DEPENDS pelcfg_windows_zip
+    VERBATIM)
+  if(NOT TARGET dist)
+    add_custom_target(dist)
+  endif()
+  add_dependencies(dist pelcfg_windows_dist)
+  add_test(NAME release.windows_zip
+    COMMAND bash ${PELCFG_RELEASE_TESTS}/windows_zip_test.sh
+            ${PELCFG_WINDOWS_ZIP} ${PELCFG_EXE} ${CMAKE_SOURCE_DIR}/docs/PELCFG-WINDOWS.TXT)
+endif()

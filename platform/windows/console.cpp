@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -114,21 +115,36 @@ void showCursor(const ScreenEncoding::Frame& frame, bool visible) {
     SetConsoleCursorInfo(output, &cursor);
 }
 
+// Spaces in light grey on black from the column to the window's right edge.
+void blankRow(int row, int fromColumn) {
+    if (fromColumn >= windowColumns)
+        return;
+    const COORD at = {static_cast<SHORT>(windowLeft + fromColumn), static_cast<SHORT>(windowTop + row)};
+    const DWORD count = static_cast<DWORD>(windowColumns - fromColumn);
+    DWORD done;
+    FillConsoleOutputCharacterW(output, L' ', count, at, &done);
+    FillConsoleOutputAttribute(output, 0x07, count, at, &done);
+}
+
 // The same words as the terminal build's notice, in the window's cells.
 void showNotice() {
     char notice[96];
     std::snprintf(notice, sizeof notice, "Please make the terminal at least 80x25 (it is %dx%d).", windowColumns,
                   windowRows);
-    const DWORD area = static_cast<DWORD>(windowColumns > 0 ? windowColumns : 0);
-    DWORD done;
-    for (int row = 0; row < windowRows; ++row) {
-        const COORD at = {static_cast<SHORT>(windowLeft), static_cast<SHORT>(windowTop + row)};
-        FillConsoleOutputCharacterW(output, L' ', area, at, &done);
-        FillConsoleOutputAttribute(output, 0x07, area, at, &done);
-    }
-    const DWORD length = static_cast<DWORD>(std::strlen(notice)) < area ? static_cast<DWORD>(std::strlen(notice)) : area;
+    for (int row = 0; row < windowRows; ++row)
+        blankRow(row, 0);
+    const int length = std::min(static_cast<int>(std::strlen(notice)), windowColumns);
     const COORD home = {static_cast<SHORT>(windowLeft), static_cast<SHORT>(windowTop)};
-    WriteConsoleOutputCharacterA(output, notice, length, home, &done);
+    DWORD done;
+    if (length > 0)
+        WriteConsoleOutputCharacterA(output, notice, static_cast<DWORD>(length), home, &done);
+}
+
+// A window larger than 80x25 shows nothing of what was there before beside
+// and below the picture, as after a mode switch.
+void clearAround() {
+    for (int row = 0; row < windowRows; ++row)
+        blankRow(row, row < rows ? columns : 0);
 }
 
 void presentCells() {
@@ -139,6 +155,8 @@ void presentCells() {
         noticeShown = true;
         return;
     }
+    if (!shownKnown)
+        clearAround();
     int first = rows, last = -1;
     for (int row = 0; row < rows; ++row)
         if (!shownKnown || std::memcmp(shown.cells[row], frame.cells[row], sizeof shown.cells[row]) != 0) {
@@ -217,6 +235,10 @@ void scrollUp(uint8_t attribute) { screen->scrollUp(attribute); }
 void setCursor(uint8_t column, uint8_t row) { screen->setCursor(column, row); }
 void setCursorShape(uint16_t shape) { screen->setCursorShape(shape); }
 void beep() {
+    if (virtualTerminal) {
+        output8 += '\a';   // in its place among the bytes
+        return;
+    }
     DWORD written;
     WriteConsoleW(output, L"\a", 1, &written, nullptr);
 }

@@ -155,10 +155,7 @@ TEST_P(TerminalScenarios, RunAsInTheTable) { runScenario(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, TerminalScenarios, ::testing::ValuesIn(terminalCases()),
                          [](const ::testing::TestParamInfo<TerminalCase>& info) {
-                             std::string name;
-                             for (char c : info.param.label)
-                                 name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
+                             return Scenarios::testName(info.param.label);
                          });
 
 TEST(TerminalEndToEnd, WithoutATerminalSaysSoOnOneLineAndEndsWithCode1) {

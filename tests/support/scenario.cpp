@@ -185,6 +185,22 @@ bool Scenario::runsOn(const std::string& runner) const {
 int cp437FromUnicode(uint32_t codePoint) { return Cp437::fromUnicode(codePoint); }
 uint32_t unicodeFromCp437(uint8_t byte) { return Cp437::toUnicode[byte]; }
 
+std::vector<Scenario> scenariosFor(const std::string& runner, const std::string& path) {
+    std::vector<Scenario> selected;
+    for (const Scenario& s : loadScenarios(path))
+        if (s.runsOn(runner))
+            selected.push_back(s);
+    return selected;
+}
+
+std::string testName(const std::string& name) {
+    std::string result = name;
+    for (char& c : result)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return result;
+}
+
 std::string schemeFileBytes(const uint8_t values[5]) {
     static const char* const labels[5] = {"Main background:", "Main foreground:", "Status bar background:",
                                           "Status bar foreground:", "Hilighted text:"};

@@ -54,6 +54,10 @@ inline void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
 // Prints what is wrong and aborts on a bad table: a broken table must not
 // pass as an empty one.
 std::vector<Scenario> loadScenarios(const std::string& path);
+// The scenarios of the table that this runner runs.
+std::vector<Scenario> scenariosFor(const std::string& runner, const std::string& path);
+// A scenario's name as a test name: letters and digits, '_' for the rest.
+std::string testName(const std::string& name);
 
 std::string schemeFileBytes(const uint8_t values[5]);
 std::string describeDifferences(const Screen& expected, const Screen& actual);

@@ -123,24 +123,13 @@ void runScenario(const Scenario& s) {
     EXPECT_EQ(Scenarios::strayFiles(directory.path), "") << "left behind";
 }
 
-std::vector<Scenario> windowsScenarios() {
-    std::vector<Scenario> cases;
-    for (const Scenario& s : Scenarios::loadScenarios(PELCFG_SCENARIOS))
-        if (s.runsOn("windows"))
-            cases.push_back(s);
-    return cases;
-}
-
 class WineScenarios : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(WineScenarios, RunAsInTheTable) { runScenario(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Table, WineScenarios, ::testing::ValuesIn(windowsScenarios()),
+INSTANTIATE_TEST_SUITE_P(Table, WineScenarios, ::testing::ValuesIn(Scenarios::scenariosFor("windows", PELCFG_SCENARIOS)),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
-                             std::string name;
-                             for (char c : info.param.name)
-                                 name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
+                             return Scenarios::testName(info.param.name);
                          });
 
 std::string row(const PtyRun& run, int number, int width = 80) {
