@@ -127,7 +127,7 @@ class WineScenarios : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(WineScenarios, RunAsInTheTable) { runScenario(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Table, WineScenarios, ::testing::ValuesIn(Scenarios::scenariosFor("windows", PELCFG_SCENARIOS)),
+INSTANTIATE_TEST_SUITE_P(Table, WineScenarios, ::testing::ValuesIn(Scenarios::scenariosFor("windows")),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                              return Scenarios::testName(info.param.name);
                          });
