@@ -218,11 +218,19 @@ bool threadsAsleep(const std::string& pid) {
 
 }  // namespace
 
-bool PtyRun::sessionAsleep() const {
+// The processes to watch, found again every so often: a whole scan of /proc
+// on every sample would cost more than the program under test.
+constexpr int watchedRescanMs = 100;
+
+const std::vector<std::string>& PtyRun::watchedProcesses() const {
+    const long long now = millisecondsNow();
+    if (now - watchedFoundAt < watchedRescanMs && !watchedPids.empty())
+        return watchedPids;
+    watchedFoundAt = now;
+    watchedPids.clear();
     DIR* processes = opendir("/proc");
     if (!processes)
-        return false;
-    bool asleep = true;
+        return watchedPids;
     while (const dirent* entry = readdir(processes)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
@@ -233,15 +241,19 @@ bool PtyRun::sessionAsleep() const {
         char state;
         long parent, group, session = -1;
         rest >> state >> parent >> group >> session;
-        const bool watched = session == child || std::find(watchedCommands.begin(), watchedCommands.end(), command) !=
-                                                     watchedCommands.end();
-        if (watched && !threadsAsleep(entry->d_name)) {
-            asleep = false;
-            break;
-        }
+        if (session == child ||
+            std::find(watchedCommands.begin(), watchedCommands.end(), command) != watchedCommands.end())
+            watchedPids.push_back(entry->d_name);
     }
     closedir(processes);
-    return asleep;
+    return watchedPids;
+}
+
+bool PtyRun::sessionAsleep() const {
+    for (const std::string& pid : watchedProcesses())
+        if (!threadsAsleep(pid))
+            return false;
+    return true;
 }
 
 unsigned long long PtyRun::bytesRead() const {

@@ -75,12 +75,15 @@ private:
     void drain();
     bool waitingForKey() const;
     bool sessionAsleep() const;
+    const std::vector<std::string>& watchedProcesses() const;
     int unreadInput() const;
     unsigned long long bytesRead() const;
     void reap(bool block);
 
     WaitSign waitSign;
     std::vector<std::string> watchedCommands;
+    mutable std::vector<std::string> watchedPids;
+    mutable long long watchedFoundAt = 0;
     int master = -1, slave = -1;
     pid_t child = -1;
     bool ended = false;

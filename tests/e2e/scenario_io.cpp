@@ -51,4 +51,20 @@ Scenarios::Screen screenOf(const PtyRun& run, bool defaultIsGrey, bool brightBac
     return screen;
 }
 
+bool endsAsTheTableSays(PtyRun& run, const Scenarios::Scenario& s) {
+    if (s.exitCode < 0) {
+        if (run.exited()) {
+            ADD_FAILURE() << "ended with " << run.exitCode() << " instead of waiting\n" << run.dump();
+            return false;
+        }
+        return true;
+    }
+    if (!run.waitForExit()) {
+        ADD_FAILURE() << "still running\n" << run.dump();
+        return false;
+    }
+    EXPECT_EQ(run.exitCode(), s.exitCode);
+    return true;
+}
+
 }  // namespace ScenarioIo

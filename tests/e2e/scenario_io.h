@@ -18,4 +18,8 @@ std::string keyBytes(const Scenarios::Key& key);
 // flags as VtermScreen::cell takes them.
 Scenarios::Screen screenOf(const PtyRun& run, bool defaultIsGrey, bool brightBackground = false);
 
+// After the keys: ended with the table's exit code, or still waiting where
+// the table says so. false (with the failure added) when not.
+bool endsAsTheTableSays(PtyRun& run, const Scenarios::Scenario& s);
+
 }  // namespace ScenarioIo

@@ -96,12 +96,8 @@ void runScenario(const TerminalCase& c) {
         ASSERT_TRUE(run.settle()) << "after " << Scenarios::keyName(key) << "\n" << run.dump();
     }
 
-    if (s.exitCode < 0) {
-        ASSERT_FALSE(run.exited()) << "ended with " << run.exitCode() << " instead of waiting\n" << run.dump();
-    } else {
-        ASSERT_TRUE(run.waitForExit()) << "still running\n" << run.dump();
-        EXPECT_EQ(run.exitCode(), s.exitCode);
-    }
+    if (!ScenarioIo::endsAsTheTableSays(run, s))
+        return;
 
     const Scenarios::Screen shown = screenOf(run, monochrome);
     EXPECT_EQ(Scenarios::describeDifferences(s.screen, shown), "") << run.dump();

@@ -96,12 +96,8 @@ void runScenario(const Scenario& s) {
         ASSERT_TRUE(run.settle()) << "after " << Scenarios::keyName(key) << "\n" << run.dump();
     }
 
-    if (s.exitCode < 0) {
-        ASSERT_FALSE(run.exited()) << "ended with " << run.exitCode() << " instead of waiting\n" << run.dump();
-    } else {
-        ASSERT_TRUE(run.waitForExit()) << "still running\n" << run.dump();
-        EXPECT_EQ(run.exitCode(), s.exitCode);
-    }
+    if (!ScenarioIo::endsAsTheTableSays(run, s))
+        return;
 
     // Wine shows attribute 0x07 in the terminal's default colours.
     const Scenarios::Screen shown = screenOf(run, true, true);
