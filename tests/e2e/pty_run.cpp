@@ -1,10 +1,12 @@
 #include "tests/e2e/pty_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -135,7 +137,8 @@ void onShellHangUp(int) { shellHungUp = 1; }
 
 }  // namespace
 
-PtyRun::PtyRun(const PtyOptions& options) : terminal(options.rows, options.columns) {
+PtyRun::PtyRun(const PtyOptions& options)
+    : waitSign(options.waitSign), watchedCommands(options.watchedCommands), terminal(options.rows, options.columns) {
     struct winsize size;
     std::memset(&size, 0, sizeof size);
     size.ws_row = static_cast<unsigned short>(options.rows);
@@ -152,7 +155,8 @@ PtyRun::PtyRun(const PtyOptions& options) : terminal(options.rows, options.colum
         "TERM=" + options.term, "LC_ALL=" + options.locale, "PATH=/usr/bin:/bin", "HOME=" + options.directory};
     if (!options.colorTerm.empty())
         environment.push_back("COLORTERM=" + options.colorTerm);
-    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    // The options' own entries first: where they name a variable again, theirs counts.
+    environment.insert(environment.begin(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(&entry[0]);
@@ -328,12 +332,16 @@ long PtyRun::systemCall() const {
 // Asleep in poll() without a timeout, with no byte left unread: the program
 // waits for a key. (With a timeout it still waits for the rest of an
 // escape sequence.)
-bool PtyRun::waitingForKey() const {
-    if (ended || stopSignal != 0)
-        return false;
+int PtyRun::unreadInput() const {
     int unread = 0;
-    if (ioctl(slave, FIONREAD, &unread) != 0 || unread != 0)
+    return ioctl(slave, FIONREAD, &unread) == 0 ? unread : -1;
+}
+
+bool PtyRun::waitingForKey() const {
+    if (ended || stopSignal != 0 || unreadInput() != 0)
         return false;
+    if (waitSign == WaitSign::SessionAsleep)
+        return sessionAsleep();
     unsigned long long third = 0;
     const long number = readSystemCall(program, third);
     if (number == SYS_poll)
@@ -341,6 +349,86 @@ bool PtyRun::waitingForKey() const {
     if (number == SYS_ppoll)
         return third == 0;
     return false;
+}
+
+namespace {
+
+// The fields of /proc/<pid>/stat after the command's name: state first.
+bool statFields(const std::string& path, std::string& command, std::istringstream& rest) {
+    std::ifstream file(path);
+    std::string line;
+    if (!std::getline(file, line))
+        return false;
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return false;
+    command = line.substr(open + 1, close - open - 1);
+    rest.str(line.substr(close + 1));
+    return true;
+}
+
+// No thread of the process runs or waits for the disk.
+bool threadsAsleep(const std::string& pid) {
+    const std::string tasks = "/proc/" + pid + "/task";
+    DIR* directory = opendir(tasks.c_str());
+    if (!directory)
+        return true;   // gone meanwhile
+    bool asleep = true;
+    while (const dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::string command;
+        std::istringstream rest;
+        char state = 'S';
+        if (statFields(tasks + "/" + entry->d_name + "/stat", command, rest))
+            rest >> state;
+        if (state == 'R' || state == 'D') {
+            asleep = false;
+            break;
+        }
+    }
+    closedir(directory);
+    return asleep;
+}
+
+}  // namespace
+
+// The processes to watch, found again every so often: a whole scan of /proc
+// on every sample would cost more than the program under test.
+constexpr int watchedRescanMs = 100;
+
+const std::vector<std::string>& PtyRun::watchedProcesses() const {
+    const long long now = millisecondsNow();
+    if (now - watchedFoundAt < watchedRescanMs && !watchedPids.empty())
+        return watchedPids;
+    watchedFoundAt = now;
+    watchedPids.clear();
+    DIR* processes = opendir("/proc");
+    if (!processes)
+        return watchedPids;
+    while (const dirent* entry = readdir(processes)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::string command;
+        std::istringstream rest;
+        if (!statFields(std::string("/proc/") + entry->d_name + "/stat", command, rest))
+            continue;
+        char state;
+        long parent, group, session = -1;
+        rest >> state >> parent >> group >> session;
+        if (session == shell ||
+            std::find(watchedCommands.begin(), watchedCommands.end(), command) != watchedCommands.end())
+            watchedPids.push_back(entry->d_name);
+    }
+    closedir(processes);
+    return watchedPids;
+}
+
+bool PtyRun::sessionAsleep() const {
+    for (const std::string& pid : watchedProcesses())
+        if (!threadsAsleep(pid))
+            return false;
+    return true;
 }
 
 unsigned long long PtyRun::ioCount(const char* wanted) const {
@@ -360,7 +448,9 @@ void PtyRun::type(const std::string& bytes) {
     const unsigned long long readBefore = bytesRead();
     typeWithoutWaiting(bytes);
     const long long deadline = millisecondsNow() + 5000;
-    while (!ended && bytesRead() < readBefore + bytes.size() && millisecondsNow() < deadline)
+    // Taken: by the program itself, or by whoever reads the terminal for it.
+    while (!ended && millisecondsNow() < deadline &&
+           (waitSign == WaitSign::SessionAsleep ? unreadInput() != 0 : bytesRead() < readBefore + bytes.size()))
         pump(2);
 }
 
@@ -402,8 +492,30 @@ void PtyRun::writeToTerminal(const std::string& bytes) {
     drain();
 }
 
+// Sampled this long without a break: a request in flight between the
+// processes leaves them all asleep for far less.
+constexpr int asleepMs = 60;
+
 bool PtyRun::settle(int timeoutMs) {
     const long long deadline = millisecondsNow() + timeoutMs;
+    if (waitSign == WaitSign::SessionAsleep) {
+        long long calmSince = millisecondsNow();
+        size_t seen = written.size();
+        while (millisecondsNow() < deadline) {
+            pump(4);
+            if (ended) {
+                drain();
+                return true;
+            }
+            if (written.size() != seen || !waitingForKey()) {
+                seen = written.size();
+                calmSince = millisecondsNow();
+            } else if (millisecondsNow() - calmSince >= asleepMs) {
+                return true;
+            }
+        }
+        return false;
+    }
     while (millisecondsNow() < deadline) {
         pump(5);
         if (ended) {

@@ -14,14 +14,27 @@
 
 #include "tests/support/vterm_screen.h"
 
+// How a run shows that the program waits for a key.
+enum class WaitSign {
+    // The program itself reads the terminal: it sleeps in poll() without a
+    // timeout.
+    PollWithoutTimeout,
+    // Another process reads the terminal for it (Wine's console): every
+    // thread of the session, and of the watched processes, sleeps for a
+    // while with no byte unread and no output.
+    SessionAsleep,
+};
+
 struct PtyOptions {
     std::string program;          // path of pelcfg
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments;     // after the program's name
+    WaitSign waitSign = WaitSign::PollWithoutTimeout;
+    std::vector<std::string> watchedCommands;   // outside the session (a server), for SessionAsleep
     std::string directory;        // its current directory
     std::string term = "xterm-256color";
     std::string colorTerm;        // COLORTERM; empty: not set
     std::string locale = "C.UTF-8";
-    std::vector<std::string> environment;   // more NAME=value entries
+    std::vector<std::string> environment;   // NAME=value, beside (or instead of) TERM, LC_ALL, PATH, HOME
     std::string stdoutPath;       // where standard output goes; empty: the terminal
     std::string stderrPath;       // where standard error goes; empty: the terminal
     std::string shown;            // what the terminal shows before the start (the shell's lines)
@@ -93,10 +106,17 @@ private:
     void pump(int waitMs);
     void drain();
     bool waitingForKey() const;
+    bool sessionAsleep() const;
+    const std::vector<std::string>& watchedProcesses() const;
+    int unreadInput() const;
     unsigned long long bytesRead() const;
     unsigned long long ioCount(const char* name) const;
     void readEvents(int waitMs);
 
+    WaitSign waitSign;
+    std::vector<std::string> watchedCommands;
+    mutable std::vector<std::string> watchedPids;
+    mutable long long watchedFoundAt = 0;
     int master = -1, slave = -1;
     int events = -1, commands = -1;   // from and to the shell
     pid_t shell = -1, program = -1, group = -1;
