@@ -70,3 +70,27 @@ foreach(file @PELCFG_INSTALLED_FILES@)
 endforeach()
 ]])
 add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${CMAKE_BINARY_DIR}/pelcfg_uninstall.cmake VERBATIM)
+
+# --- The Windows zip: pelcfg.exe and its manual, UTF-8 with CR LF ------------
+# Made where pelcfg.exe is (the cross compiler is there), like the DOS zip.
+if(TARGET pelcfg_exe)
+  set(windows_staging ${CMAKE_BINARY_DIR}/dist/windows)
+  configure_file(${CMAKE_SOURCE_DIR}/docs/PELCFG-WINDOWS.TXT ${windows_staging}/PELCFG.TXT @ONLY NEWLINE_STYLE CRLF)
+  set(PELCFG_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/dist/pelcfg-windows.zip)
+  add_custom_command(OUTPUT ${PELCFG_WINDOWS_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PELCFG_EXE_BUILT} ${windows_staging}/pelcfg.exe
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${PELCFG_WINDOWS_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${windows_staging}
+            ${CMAKE_COMMAND} -E tar cf ${PELCFG_WINDOWS_ZIP} --format=zip pelcfg.exe PELCFG.TXT
+    DEPENDS ${PELCFG_EXE_BUILT} ${windows_staging}/PELCFG.TXT pelcfg_exe
+    COMMENT "Packing dist/pelcfg-windows.zip"
+    VERBATIM)
+  add_custom_target(pelcfg_windows_zip ${zip_in_all} DEPENDS ${PELCFG_WINDOWS_ZIP})
+  add_custom_target(pelcfg_windows_dist
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/dist
+    COMMAND ${CMAKE_COMMAND} -E copy ${PELCFG_WINDOWS_ZIP} ${CMAKE_SOURCE_DIR}/dist/pelcfg-windows.zip
+    COMMAND ${CMAKE_COMMAND} -E echo "dist/pelcfg-windows.zip"
+    DEPENDS pelcfg_windows_zip
+    VERBATIM)
+  add_dependencies(dist pelcfg_windows_dist)
+endif()

@@ -48,6 +48,13 @@ pelcfg_need(PELCFG_MAN "man, for the manual page's test (Debian: man-db)")
 find_program(PELCFG_UNZIP unzip)
 pelcfg_need(PELCFG_UNZIP "unzip, for the DOS zip's test (Debian: unzip)")
 
+# pelcfg.exe, cross-built (platform/windows/) and run under Wine.
+pelcfg_need(PELCFG_MINGW_CXX "the MinGW-w64 cross compiler x86_64-w64-mingw32-g++ (Debian: g++-mingw-w64-x86-64)")
+find_program(PELCFG_WINE wine64 PATHS /usr/lib/wine)
+find_program(PELCFG_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)
+pelcfg_need(PELCFG_WINE "wine64 (Debian: wine64)")
+pelcfg_need(PELCFG_WINESERVER "wineserver (Debian: wine64)")
+
 if(pelcfg_missing)
   list(JOIN pelcfg_missing "; " missing)
   message(FATAL_ERROR "The tests need: ${missing}. "

@@ -110,13 +110,13 @@ TEST_F(TerminalScreenTest, LineModeWrapsAtColumn80AndScrollsAtTheBottom) {
     EXPECT_EQ(wide.cursorRow(), 4);
 }
 
-TEST_F(TerminalScreenTest, LineModeLeaveResetsAndShowsTheCursorWhereTheTextEnded) {
+TEST_F(TerminalScreenTest, LineModeLeaveUndoesOnlyWhatItChanged) {
     start();
     VtermScreen terminal;
     TextConsole::writeText("^C");
     screen->leave(sent);
     const std::string bytes = take();
-    EXPECT_EQ(bytes, "^C\x1b[0m\x1b[?25h");
+    EXPECT_EQ(bytes, "^C") << "line mode set no attribute and hid no cursor: nothing to undo";
 }
 
 TEST_F(TerminalScreenTest, FirstModeSwitchClearsAndDrawsTheWholePicture) {

@@ -29,7 +29,7 @@ struct Frame {
     bool cursorVisible = true;
 };
 
-enum class ColourMode { Sixteen, TrueColour };
+enum class ColourMode { Sixteen, Indexed256, TrueColour };
 
 struct Style {
     ColourMode colours = ColourMode::Sixteen;

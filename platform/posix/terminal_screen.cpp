@@ -166,6 +166,12 @@ void Screen::setTerminalSize(int newColumns, int newRows) {
     noticeShown = false;
 }
 
+void Screen::repaint() {
+    encoder.invalidate();
+    allChanged();
+    noticeShown = false;
+}
+
 bool Screen::tooSmall() const {
     return terminalColumns > 0 && terminalRows > 0 && (terminalColumns < columns || terminalRows < rows);
 }
@@ -202,8 +208,10 @@ void Screen::present(std::string& out) {
 
 void Screen::leave(std::string& out) {
     if (!full) {
+        // Line mode never set an attribute: only what it changed goes back.
         present(out);
-        out += "\x1b[0m\x1b[?25h";
+        if (hiddenInLine)
+            out += "\x1b[?25h";
         return;
     }
     out += lineOutput;

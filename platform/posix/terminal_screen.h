@@ -36,6 +36,9 @@ public:
     // repaints everything; below 80x25 a notice stands in for the picture.
     void setTerminalSize(int columns, int rows);
     bool tooSmall() const;
+    // What the terminal showed is lost (after a suspend, say): the next
+    // present clears it and draws everything.
+    void repaint();
 
     // Appends what makes the terminal show the console's state now.
     void present(std::string& out);

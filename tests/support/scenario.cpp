@@ -353,7 +353,7 @@ std::vector<Scenario> loadScenarios(const std::string& path) {
                 where = Outside;
             } else if (word == "only") {
                 for (size_t i = 1; i < t.size(); ++i) {
-                    if (t[i].text != "memory" && t[i].text != "terminal" && t[i].text != "dos")
+                    if (t[i].text != "memory" && t[i].text != "terminal" && t[i].text != "dos" && t[i].text != "windows")
                         fail(path, lineNumber, "unknown runner '" + t[i].text + "'");
                     s.only.push_back(t[i].text);
                 }

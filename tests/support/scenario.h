@@ -60,7 +60,7 @@ inline void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
 // pass as an empty one.
 std::vector<Scenario> loadScenarios(const std::string& path);
 
-// The table's scenarios that this runner ("memory", "terminal", "dos") runs.
+// The table's scenarios that this runner ("memory", "terminal", "dos", "windows") runs.
 std::vector<Scenario> scenariosFor(const std::string& runner);
 
 // A scenario's name as a gtest name: anything but letters and digits as _.

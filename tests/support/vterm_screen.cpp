@@ -54,7 +54,7 @@ void VtermScreen::feed(const std::string& bytes) { vterm_input_write(terminal, b
 
 void VtermScreen::resize(int rows, int columns) { vterm_set_size(terminal, rows, columns); }
 
-VtermScreen::Cell VtermScreen::cell(int row, int column, bool defaultIsGrey) const {
+VtermScreen::Cell VtermScreen::cell(int row, int column, bool defaultIsGrey, bool brightBackground) const {
     VTermScreenCell seen;
     VTermPos position;
     position.row = row;
@@ -77,8 +77,11 @@ VtermScreen::Cell VtermScreen::cell(int row, int column, bool defaultIsGrey) con
         result.problem += " the terminal's default colours;";
     if (foreground == -1 || background == -1)
         result.problem += " a colour outside the CGA palette;";
-    if (background > 7)
+    if (background > 7 && !brightBackground)
         result.problem += " a bright background;";
+    const bool bit7 = brightBackground ? background > 7 : seen.attrs.blink;
+    if (brightBackground && seen.attrs.blink)
+        result.problem += " blink;";
     if (seen.attrs.bold || seen.attrs.underline || seen.attrs.italic || seen.attrs.reverse || seen.attrs.strike)
         result.problem += " bold, underline, italic, reverse or strike;";
     if (foreground < 0)
@@ -86,7 +89,7 @@ VtermScreen::Cell VtermScreen::cell(int row, int column, bool defaultIsGrey) con
     if (background < 0)
         background = 0;
     result.attribute = static_cast<uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
-                                            (seen.attrs.blink ? 0x80 : 0));
+                                            (bit7 ? 0x80 : 0));
     return result;
 }
 

@@ -28,8 +28,10 @@ public:
         std::string problem;
     };
     // With defaultIsGrey the terminal's default colours count as light grey
-    // on black: what line-mode output looks like on a PC.
-    Cell cell(int row, int column, bool defaultIsGrey = false) const;
+    // on black: what line-mode output looks like on a PC. With
+    // brightBackground a background of 8-15 is attribute bit 7, as the
+    // Windows console shows that bit, where elsewhere it is blink.
+    Cell cell(int row, int column, bool defaultIsGrey = false, bool brightBackground = false) const;
 
     // 0-based.
     int cursorRow() const;

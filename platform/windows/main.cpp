@@ -1,0 +1,66 @@
+// pelcfg in the Windows console: the console device, real files in the
+// current folder, the console's control events and the process exit.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/windows/command_line.h"
+#include "platform/windows/console.h"
+#include "platform/windows/files.h"
+
+namespace {
+
+// How long a closing window waits for the program to end on its own
+// (Windows ends it after 5 s).
+constexpr DWORD closeGraceMs = 2000;
+HANDLE ended;
+
+[[noreturn]] void exitProgram(uint8_t code) {
+    Windows::restoreConsole();
+    if (ended)
+        SetEvent(ended);
+    ExitProcess(code);
+}
+
+// Runs on a thread of its own. Ctrl-C and Ctrl-Break only raise the flag,
+// which the program acts on; a window closing, a logoff or a shutdown do
+// the same and then wait, and end the process themselves should the
+// program not have ended by then.
+BOOL WINAPI onControl(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        Windows::raiseBreak();
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        Windows::raiseBreak();
+        if (WaitForSingleObject(ended, closeGraceMs) != WAIT_OBJECT_0) {
+            Windows::restoreConsole();
+            ExitProcess(255);
+        }
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int answered = Windows::handleArguments(argc, argv);
+    if (answered >= 0)
+        return answered;
+    std::string problem;
+    if (!Windows::openConsole(problem)) {
+        std::fprintf(stderr, "pelcfg: %s\n", problem.c_str());
+        return 1;
+    }
+    ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(onControl, TRUE);
+    const Platform platform = {Windows::consoleDevice(), Windows::fileServices(), exitProgram};
+    runPelcfg(platform);
+}

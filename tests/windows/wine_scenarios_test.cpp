@@ -1,0 +1,276 @@
+// The real build/pelcfg.exe under Wine in a pseudo-terminal, read back
+// through libvterm: the shared scenarios with keys typed as a user types
+// them, and what only a console has (Ctrl-C, no console at all, a window
+// too small, the command line).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/e2e/pty_run.h"
+#include "tests/e2e/scenario_io.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+using Scenarios::Scenario;
+using ScenarioIo::keyBytes;
+using ScenarioIo::screenOf;
+
+const char ctrlC[] = "\x03";
+
+struct Directory {
+    std::string path = Scenarios::makeTemporaryDirectory();
+    ~Directory() { Scenarios::removeDirectory(path); }
+};
+
+// The prefix is made once for the whole test run (see CMakeLists.txt).
+// Wine keeps caches under HOME: not in the program's folder.
+std::vector<std::string> wineEnvironment() {
+    return {"WINEPREFIX=" PELCFG_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
+            "HOME=" PELCFG_WINE_PREFIX "/home"};
+}
+
+PtyOptions optionsIn(const Directory& directory) {
+    PtyOptions options;
+    options.program = PELCFG_WINE;
+    options.arguments = {PELCFG_EXE};
+    options.environment = wineEnvironment();
+    options.directory = directory.path;
+    options.waitSign = WaitSign::SessionAsleep;
+    options.watchedCommands = {"wineserver", "wineserver64"};
+    return options;
+}
+
+// Wine's first start in a prefix takes seconds, and more on a busy machine.
+constexpr int startMs = 30000;
+
+// While Wine starts the program, its processes can all rest for a moment
+// before the program has drawn anything: the start counts only once there
+// is something on the screen.
+bool settleDrawn(PtyRun& run) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(startMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!run.settle(startMs))
+            return false;
+        if (run.exited())
+            return true;
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 80; ++column)
+                if (run.screen().cell(row, column, true).character != ' ')
+                    return true;
+    }
+    return false;
+}
+
+// Wine 8's console, drawing its cells on a terminal, turns the foreground to
+// light grey with SGR 0 and sends no background after it: a light grey
+// cell after another colour on the same background shows on the default
+// background. Those cells' backgrounds are taken as meant when they read
+// as black; their characters and every other cell are compared exactly.
+Scenarios::Screen asWineShows(const Scenarios::Screen& expected, Scenarios::Screen shown) {
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            const uint8_t meant = expected.cells[row][column].attribute;
+            uint8_t& got = shown.cells[row][column].attribute;
+            if ((meant & 0x0F) == 0x07 && (meant & 0xF0) != 0 && got == 0x07)
+                got = meant;
+        }
+    return shown;
+}
+
+void runScenario(const Scenario& s) {
+    Directory directory;
+    Scenarios::writeStartFiles(s, directory.path);
+    PtyRun run(optionsIn(directory));
+
+    ASSERT_TRUE(settleDrawn(run)) << "no key wait at the start\n" << run.dump();
+    for (const Scenarios::Key& key : s.keys) {
+        if (run.exited())
+            break;   // the keys after the end are never typed
+        // A pty has no Break key; in the console Ctrl-C is the same.
+        run.type(key.kind == Scenarios::Key::Break ? ctrlC : keyBytes(key));
+        ASSERT_TRUE(run.settle()) << "after " << Scenarios::keyName(key) << "\n" << run.dump();
+    }
+
+    if (!ScenarioIo::endsAsTheTableSays(run, s))
+        return;
+
+    // Wine shows attribute 0x07 in the terminal's default colours.
+    const Scenarios::Screen shown = screenOf(run, true, true);
+    EXPECT_EQ(Scenarios::describeDifferences(s.screen, asWineShows(s.screen, shown)), "") << run.dump();
+    const bool cursorShown = run.exited() || s.cursorVisible;
+    EXPECT_EQ(run.screen().cursorVisible(), cursorShown) << "exited: " << run.exited();
+    if (cursorShown) {
+        EXPECT_EQ(run.screen().cursorColumn() + 1, s.cursorColumn);
+        EXPECT_EQ(run.screen().cursorRow() + 1, s.cursorRow);
+    }
+    EXPECT_EQ(Scenarios::checkSavedFile(s, directory.path), "");
+
+    if (!run.exited()) {
+        run.type(ctrlC);
+        ASSERT_TRUE(run.waitForExit()) << "Ctrl-C did not end the run\n" << run.dump();
+        EXPECT_EQ(run.exitCode(), 255);
+        EXPECT_TRUE(run.screen().cursorVisible()) << "cursor left hidden";
+    }
+    EXPECT_EQ(Scenarios::strayFiles(directory.path), "") << "left behind";
+}
+
+class WineScenarios : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(WineScenarios, RunAsInTheTable) { runScenario(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Table, WineScenarios, ::testing::ValuesIn(Scenarios::scenariosFor("windows")),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                             return Scenarios::testName(info.param.name);
+                         });
+
+std::string row(const PtyRun& run, int number, int width = 80) {
+    std::string text;
+    for (int column = 0; column < width; ++column)
+        text += static_cast<char>(run.screen().cell(number, column, true).character);
+    return text;
+}
+
+TEST(WineConsole, ATooSmallWindowShowsANoticeAndKeysStillCount) {
+    Directory directory;
+    PtyOptions options = optionsIn(directory);
+    options.rows = 20;
+    options.columns = 60;
+    PtyRun run(options);
+    ASSERT_TRUE(settleDrawn(run)) << run.dump();
+    EXPECT_EQ(row(run, 0, 60).find("Please make the terminal at least 80x25 (it is 60x20)."), 0u) << run.dump();
+    for (int line = 1; line < 20; ++line)
+        EXPECT_EQ(row(run, line, 60), std::string(60, ' ')) << "row " << line + 1 << "\n" << run.dump();
+    run.type("S");   // saves the defaults without a screen to show them on
+    ASSERT_TRUE(run.waitForExit()) << run.dump();
+    EXPECT_EQ(run.exitCode(), 0);
+    const uint8_t defaults[5] = {0, 7, 1, 7, 15};
+    std::string saved;
+    ASSERT_TRUE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", saved));
+    EXPECT_EQ(saved, Scenarios::schemeFileBytes(defaults));
+    EXPECT_TRUE(run.screen().cursorVisible());
+}
+
+// Ctrl-C in the middle of changes: nothing saved, the console handed back.
+TEST(WineConsole, CtrlCEndsTheRunWith255AndSavesNothing) {
+    Directory directory;
+    const uint8_t before[5] = {2, 14, 4, 15, 12};
+    Scenario start;
+    start.file = Scenarios::FileKind::Bytes;
+    start.fileBytes = Scenarios::schemeFileBytes(before);
+    Scenarios::writeStartFiles(start, directory.path);
+    PtyRun run(optionsIn(directory));
+    ASSERT_TRUE(settleDrawn(run));
+    run.type("c");
+    ASSERT_TRUE(run.settle());
+    run.type(ctrlC);
+    ASSERT_TRUE(run.waitForExit()) << run.dump();
+    EXPECT_EQ(run.exitCode(), 255);
+    EXPECT_TRUE(run.screen().cursorVisible());
+    std::string after;
+    ASSERT_TRUE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", after));
+    EXPECT_EQ(after, start.fileBytes);
+    EXPECT_EQ(Scenarios::strayFiles(directory.path), "");
+}
+
+struct Finished {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// pelcfg.exe with the arguments, its standard streams all pipes or
+// /dev/null, in a session without a terminal: no console at all.
+Finished runDetached(const std::vector<std::string>& arguments) {
+    Directory directory;
+    std::vector<std::string> environment = wineEnvironment();
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const int none = open("/dev/null", O_RDWR);
+        dup2(none, 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        if (chdir(directory.path.c_str()) != 0)
+            _exit(126);
+        for (std::string& entry : environment)
+            putenv(&entry[0]);
+        std::vector<const char*> argv = {PELCFG_WINE, PELCFG_EXE};
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
+        execv(PELCFG_WINE, const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    Finished finished;
+    for (auto [fd, text] : {std::pair<int, std::string*>{out[0], &finished.out}, {err[0], &finished.err}}) {
+        char buffer[512];
+        ssize_t count;
+        while ((count = read(fd, buffer, sizeof buffer)) > 0)
+            text->append(buffer, static_cast<size_t>(count));
+        close(fd);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    finished.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_EQ(Scenarios::strayFiles(directory.path), "");
+    return finished;
+}
+
+int lineCount(const std::string& text) {
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    return lines;
+}
+
+TEST(WineConsole, WithoutAConsoleSaysSoOnOneLineAndEndsWithCode1) {
+    const Finished run = runDetached({});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.find("pelcfg: no console to run in"), 0u) << run.err;
+}
+
+TEST(WineConsole, CommandLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* outStart;   // "" : nothing on standard output
+        const char* errStart;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, "pelcfg " PELCFG_VERSION "\r\n", ""},
+        {{"--help"}, 0, "Usage: pelcfg [--help | --version]\r\n", ""},
+        {{"/?"}, 0, "Usage: pelcfg [--help | --version]\r\n", ""},
+        {{"--colour"}, 2, "", "pelcfg: unknown argument '--colour'; see pelcfg --help\r\n"},
+        {{"--help", "x"}, 2, "", "pelcfg: unknown argument 'x'; see pelcfg --help\r\n"},
+        {{"x", "--help"}, 2, "", "pelcfg: unknown argument 'x'; see pelcfg --help\r\n"},
+    };
+    for (const Case& c : cases) {
+        const Finished run = runDetached(c.arguments);
+        const std::string label = c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : "");
+        EXPECT_EQ(run.exitCode, c.exitCode) << label;
+        EXPECT_EQ(run.out.rfind(c.outStart, 0), 0u) << label << ": " << run.out;
+        EXPECT_EQ(run.err, c.errStart) << label;
+        if (*c.outStart == '\0') {
+            EXPECT_EQ(run.out, "") << label;
+        }
+    }
+    // The help names every key and exit code the program has.
+    const std::string help = runDetached({"--help"}).out;
+    for (const char* word : {" A ", " B ", " C ", " D ", " E ", " L ", " S ", "ESC", "PEL.CFG", " 0 ", " 1 ", "255"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+}  // namespace
