@@ -443,7 +443,7 @@ std::vector<Scenario> loadScenarios(const std::string& path) {
                     const std::string& on = t[i].text;
                     const size_t colon = on.find(':');
                     const std::string runner = on.substr(0, colon), shown = colon == std::string::npos ? "" : on.substr(colon + 1);
-                    if ((runner != "memory" && runner != "terminal" && runner != "dos") ||
+                    if ((runner != "memory" && runner != "terminal" && runner != "dos" && runner != "windows") ||
                         (shown != "visible" && shown != "hidden"))
                         fail(path, lineNumber, "after the cursor's visibility: RUNNER:visible or RUNNER:hidden");
                     s.cursorVisibleOn.emplace_back(runner, shown == "visible");
