@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "platform/posix/screen_encoder.h"
@@ -25,53 +27,88 @@ struct AttributeCase {
     bool fromKnown;
     uint8_t from, to;
     const char* sixteen;
+    const char* indexed;
     const char* trueColour;
 };
 
-TEST(AttributeChangeTest, SendsOnlyWhatChangedInBothColourModes) {
+TEST(AttributeChangeTest, SendsOnlyWhatChangedInEveryColourMode) {
     const AttributeCase cases[] = {
         // Unknown: everything, after a reset of whatever the terminal had on.
-        {false, 0, 0x07, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
-        {false, 0x07, 0x07, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
-        {false, 0, 0x9E, "\x1b[0;5;93;44m", "\x1b[0;5;38;2;255;255;85;48;2;0;0;170m"},
+        {false, 0, 0x07, "\x1b[0;37;40m", "\x1b[0;38;5;248;48;5;16m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+        {false, 0x07, 0x07, "\x1b[0;37;40m", "\x1b[0;38;5;248;48;5;16m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+        {false, 0, 0x9E, "\x1b[0;5;93;44m", "\x1b[0;5;38;5;227;48;5;19m", "\x1b[0;5;38;2;255;255;85;48;2;0;0;170m"},
         // Known: only the parts that differ, nothing at all for no change.
-        {true, 0x07, 0x07, "", ""},
-        {true, 0x07, 0x0F, "\x1b[97m", "\x1b[38;2;255;255;255m"},
-        {true, 0x07, 0x17, "\x1b[44m", "\x1b[48;2;0;0;170m"},
-        {true, 0x17, 0x97, "\x1b[5m", "\x1b[5m"},
-        {true, 0x97, 0x17, "\x1b[25m", "\x1b[25m"},
-        {true, 0x07, 0x46, "\x1b[33;41m", "\x1b[38;2;170;85;0;48;2;170;0;0m"},
-        {true, 0x0F, 0xF0, "\x1b[5;30;47m", "\x1b[5;38;2;0;0;0;48;2;170;170;170m"},
+        {true, 0x07, 0x07, "", "", ""},
+        {true, 0x07, 0x0F, "\x1b[97m", "\x1b[38;5;231m", "\x1b[38;2;255;255;255m"},
+        {true, 0x07, 0x17, "\x1b[44m", "\x1b[48;5;19m", "\x1b[48;2;0;0;170m"},
+        {true, 0x17, 0x97, "\x1b[5m", "\x1b[5m", "\x1b[5m"},
+        {true, 0x97, 0x17, "\x1b[25m", "\x1b[25m", "\x1b[25m"},
+        {true, 0x07, 0x46, "\x1b[33;41m", "\x1b[38;5;130;48;5;124m", "\x1b[38;2;170;85;0;48;2;170;0;0m"},
+        {true, 0x0F, 0xF0, "\x1b[5;30;47m", "\x1b[5;38;5;16;48;5;248m", "\x1b[5;38;2;0;0;0;48;2;170;170;170m"},
     };
     for (const AttributeCase& c : cases) {
-        std::string sixteen, trueColour;
+        std::string sixteen, indexed, trueColour;
         appendAttributeChange(sixteen, c.fromKnown, c.from, c.to, ColourMode::Sixteen);
+        appendAttributeChange(indexed, c.fromKnown, c.from, c.to, ColourMode::Indexed256);
         appendAttributeChange(trueColour, c.fromKnown, c.from, c.to, ColourMode::TrueColour);
         EXPECT_EQ(visible(sixteen), visible(c.sixteen)) << std::hex << int(c.from) << " -> " << int(c.to);
+        EXPECT_EQ(visible(indexed), visible(c.indexed)) << std::hex << int(c.from) << " -> " << int(c.to);
         EXPECT_EQ(visible(trueColour), visible(c.trueColour)) << std::hex << int(c.from) << " -> " << int(c.to);
     }
 }
 
-TEST(AttributeChangeTest, EveryPcColourHasItsAnsiNumberAndExactRgb) {
-    // PC 0-7: black blue green cyan red magenta brown grey; ANSI numbers red from bit 0.
-    const int foregrounds[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+// Each colour alone, as foreground and (0-7, the PC's backgrounds) as
+// background, in every mode: the ANSI number (red from bit 0, where the PC
+// has blue), the nearest of the 256-colour palette's cube and greys, and
+// the exact CGA colour.
+TEST(AttributeChangeTest, EveryPcColourInEveryMode) {
+    struct Colour {
+        const char* sixteenForeground;
+        const char* sixteenBackground;
+        int paletteIndex;
+        const char* rgb;
+    };
+    const Colour colours[16] = {
+        {"30", "40", 16, "0;0;0"},          // black
+        {"34", "44", 19, "0;0;170"},        // blue: #0000af
+        {"32", "42", 34, "0;170;0"},        // green: #00af00
+        {"36", "46", 37, "0;170;170"},      // cyan: #00afaf
+        {"31", "41", 124, "170;0;0"},       // red: #af0000
+        {"35", "45", 127, "170;0;170"},     // magenta: #af00af
+        {"33", "43", 130, "170;85;0"},      // brown: #af5f00
+        {"37", "47", 248, "170;170;170"},   // light grey: the grey #a8a8a8, nearer than #afafaf
+        {"90", nullptr, 240, "85;85;85"},   // dark grey: #585858
+        {"94", nullptr, 63, "85;85;255"},   // #5f5fff
+        {"92", nullptr, 83, "85;255;85"},   // #5fff5f
+        {"96", nullptr, 87, "85;255;255"},  // #5fffff
+        {"91", nullptr, 203, "255;85;85"},  // #ff5f5f
+        {"95", nullptr, 207, "255;85;255"}, // #ff5fff
+        {"93", nullptr, 227, "255;255;85"}, // yellow: #ffff5f
+        {"97", nullptr, 231, "255;255;255"},// white: #ffffff
+    };
     for (int colour = 0; colour < 16; ++colour) {
-        std::string foreground, rgb;
-        appendAttributeChange(foreground, true, colour == 0 ? 0x01 : 0x00, static_cast<uint8_t>(colour),
-                              ColourMode::Sixteen);
-        EXPECT_EQ(foreground, "\x1b[" + std::to_string(foregrounds[colour]) + "m") << colour;
-        appendAttributeChange(rgb, true, colour == 0 ? 0x01 : 0x00, static_cast<uint8_t>(colour),
-                              ColourMode::TrueColour);
-        char expected[40];
-        std::snprintf(expected, sizeof expected, "\x1b[38;2;%u;%u;%um", cgaPalette[colour] >> 16,
-                      (cgaPalette[colour] >> 8) & 0xFF, cgaPalette[colour] & 0xFF);
-        EXPECT_EQ(rgb, expected) << colour;
-    }
-    for (int colour = 0; colour < 8; ++colour) {
-        std::string background;
-        appendAttributeChange(background, true, colour == 0 ? 0x10 : 0x00, static_cast<uint8_t>(colour << 4),
-                              ColourMode::Sixteen);
-        EXPECT_EQ(background, "\x1b[" + std::to_string(40 + foregrounds[colour] - 30) + "m") << colour;
+        const Colour& c = colours[colour];
+        const std::string index = std::to_string(c.paletteIndex);
+        struct Layer {
+            uint8_t from, to;
+            std::string sixteen, indexed, rgb;
+        };
+        std::vector<Layer> layers = {{colour == 0 ? uint8_t{0x01} : uint8_t{0x00}, static_cast<uint8_t>(colour),
+                                      c.sixteenForeground, "38;5;" + index, std::string("38;2;") + c.rgb}};
+        if (c.sixteenBackground)
+            layers.push_back({colour == 0 ? uint8_t{0x10} : uint8_t{0x00}, static_cast<uint8_t>(colour << 4),
+                              c.sixteenBackground, "48;5;" + index, std::string("48;2;") + c.rgb});
+        for (const Layer& layer : layers) {
+            const std::pair<ColourMode, std::string> modes[] = {{ColourMode::Sixteen, layer.sixteen},
+                                                                {ColourMode::Indexed256, layer.indexed},
+                                                                {ColourMode::TrueColour, layer.rgb}};
+            for (const auto& mode : modes) {
+                std::string out;
+                appendAttributeChange(out, true, layer.from, layer.to, mode.first);
+                EXPECT_EQ(visible(out), visible("\x1b[" + mode.second + "m"))
+                    << "colour " << colour << ", attribute " << std::hex << int(layer.to);
+            }
+        }
     }
 }
 
@@ -194,8 +231,8 @@ TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothColourModes, EncoderRoundTrip,
-                         ::testing::Values(ColourMode::Sixteen, ColourMode::TrueColour));
+INSTANTIATE_TEST_SUITE_P(EveryColourMode, EncoderRoundTrip,
+                         ::testing::Values(ColourMode::Sixteen, ColourMode::Indexed256, ColourMode::TrueColour));
 
 TEST(EncoderTest, OneChangedCellCostsOneMoveAndItsGlyph) {
     Encoder encoder(Style{});

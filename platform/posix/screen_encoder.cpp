@@ -33,19 +33,74 @@ void appendRgb(std::string& out, const char* prefix, int cga) {
     appendNumber(out, static_cast<int>(rgb & 0xFF));
 }
 
-void appendForeground(std::string& out, int colour, ColourMode mode) {
-    if (mode == ColourMode::TrueColour)
-        appendRgb(out, "38;2;", colour);
-    else
-        appendNumber(out, (colour < 8 ? 30 : 90) + ansiColour(colour & 7));
+// The 256-colour palette past its first sixteen, which are the terminal's
+// own and configurable: a 6x6x6 cube, then 24 greys.
+uint32_t paletteColour(int index) {
+    if (index >= 232) {
+        const uint32_t grey = static_cast<uint32_t>(8 + 10 * (index - 232));
+        return grey << 16 | grey << 8 | grey;
+    }
+    static const uint32_t levels[6] = {0, 95, 135, 175, 215, 255};
+    const int cube = index - 16;
+    return levels[cube / 36] << 16 | levels[cube / 6 % 6] << 8 | levels[cube % 6];
 }
 
-void appendBackground(std::string& out, int colour, ColourMode mode) {
-    if (mode == ColourMode::TrueColour)
-        appendRgb(out, "48;2;", colour);
-    else
-        appendNumber(out, 40 + ansiColour(colour));
+int nearestInPalette(uint32_t rgb) {
+    int best = 16;
+    long bestDistance = -1;
+    for (int index = 16; index < 256; ++index) {
+        const uint32_t candidate = paletteColour(index);
+        long distance = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const long d = static_cast<long>((candidate >> shift) & 0xFF) - static_cast<long>((rgb >> shift) & 0xFF);
+            distance += d * d;
+        }
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
+
+struct PaletteIndexes {
+    int of[16];
+    PaletteIndexes() {
+        for (int cga = 0; cga < 16; ++cga)
+            of[cga] = nearestInPalette(cgaPalette[cga]);
+    }
+};
+
+const PaletteIndexes& paletteIndexes() {
+    static const PaletteIndexes indexes;
+    return indexes;
+}
+
+// "3" or "4" for foreground or background, then the colour in the mode.
+void appendColour(std::string& out, char layer, int colour, ColourMode mode) {
+    switch (mode) {
+    case ColourMode::TrueColour:
+        out += layer;
+        appendRgb(out, "8;2;", colour);
+        return;
+    case ColourMode::Indexed256:
+        out += layer;
+        out += "8;5;";
+        appendNumber(out, paletteIndexes().of[colour]);
+        return;
+    case ColourMode::Sixteen:
+        // Bright backgrounds are blink on the PC and never asked for here.
+        if (colour >= 8 && layer == '3')
+            out += '9';
+        else
+            out += layer;
+        out += static_cast<char>('0' + ansiColour(colour & 7));
+        return;
+    }
+}
+
+void appendForeground(std::string& out, int colour, ColourMode mode) { appendColour(out, '3', colour, mode); }
+void appendBackground(std::string& out, int colour, ColourMode mode) { appendColour(out, '4', colour, mode); }
 
 // "ESC [ n X" with the count left out when it is 1.
 void appendRelative(std::string& out, int count, char final) {

@@ -29,7 +29,10 @@ struct Frame {
     bool cursorVisible = true;
 };
 
-enum class ColourMode { Sixteen, TrueColour };
+// How colours are named to the terminal: the sixteen ANSI colours (which
+// the terminal's own palette shows), the nearest of the 256-colour palette,
+// or the exact CGA colours in 24 bits.
+enum class ColourMode { Sixteen, Indexed256, TrueColour };
 
 struct Style {
     ColourMode colours = ColourMode::Sixteen;

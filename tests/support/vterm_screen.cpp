@@ -11,12 +11,19 @@ const uint32_t cga[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The 256-colour palette's nearest colours to the CGA's, in CGA order.
+const int nearestIndexes[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+
 // CGA colour number of a terminal colour, or -1.
 int cgaIndex(const VTermColor& colour) {
     if (VTERM_COLOR_IS_INDEXED(&colour)) {
         const int index = colour.indexed.idx;
-        if (index > 15)
+        if (index > 15) {
+            for (int i = 0; i < 16; ++i)
+                if (nearestIndexes[i] == index)
+                    return i;
             return -1;
+        }
         // ANSI numbers red-green-blue from bit 0, the PC blue-green-red.
         return (index & 8) | ((index & 1) << 2) | (index & 2) | ((index & 4) >> 2);
     }
