@@ -279,25 +279,41 @@ TEST(EncoderTest, ClearsAndRedrawsEverythingAfterInvalidate) {
     expectShows(terminal, frame, "after invalidate");
 }
 
-TEST(EncoderTest, LeavePutsTheCursorWhereTheFrameHasItAndShowsIt) {
-    Encoder encoder(Style{});
-    VtermScreen terminal;
-    Frame frame;
-    frame.cells[10][10] = Cell{'*', 0x9C};
-    frame.cursorColumn = 73;
-    frame.cursorRow = 23;
-    frame.cursorVisible = false;
-    std::string out;
-    encoder.encode(frame, out);
-    encoder.leave(frame, out);
-    terminal.feed(out);
-    EXPECT_TRUE(terminal.cursorVisible());
-    EXPECT_EQ(terminal.cursorColumn(), 73);
-    EXPECT_EQ(terminal.cursorRow(), 23);
-    terminal.feed("x");   // written after the hand-back: the terminal's own colours
-    const VtermScreen::Cell after = terminal.cell(23, 73);
-    EXPECT_EQ(after.character, 'x');
-    EXPECT_NE(after.problem.find("default colours"), std::string::npos) << "attributes were not reset";
+// The shell's prompt starts a line of its own: below the cursor, unless the
+// cursor stands at the start of a row without a glyph.
+TEST(EncoderTest, LeaveStartsALineOfItsOwnInTheTerminalsColours) {
+    struct Case {
+        int column, row;
+        int shownColumn, shownRow;
+    };
+    const Case cases[] = {
+        {73, 23, 0, 24},
+        {0, 23, 0, 23},   // the row is empty: the prompt can stand there
+        {0, 10, 0, 11},   // '*' stands on it
+        {5, 5, 0, 6},
+    };
+    for (const Case& c : cases) {
+        Encoder encoder(Style{});
+        VtermScreen terminal;
+        Frame frame;
+        frame.cells[10][10] = Cell{'*', 0x9C};
+        frame.cursorColumn = static_cast<uint8_t>(c.column);
+        frame.cursorRow = static_cast<uint8_t>(c.row);
+        frame.cursorVisible = false;
+        std::string out;
+        encoder.encode(frame, out);
+        encoder.leave(frame, out);
+        terminal.feed(out);
+        const std::string where = std::to_string(c.column) + "," + std::to_string(c.row);
+        EXPECT_TRUE(terminal.cursorVisible()) << where;
+        EXPECT_EQ(terminal.cursorColumn(), c.shownColumn) << where;
+        EXPECT_EQ(terminal.cursorRow(), c.shownRow) << where;
+        terminal.feed("x");   // written after the hand-back: the terminal's own colours
+        const VtermScreen::Cell after = terminal.cell(c.shownRow, c.shownColumn);
+        EXPECT_EQ(after.character, 'x') << where;
+        EXPECT_NE(after.problem.find("default colours"), std::string::npos) << where << ": attributes were not reset";
+        EXPECT_EQ(terminal.cell(10, 10).character, '*') << where << ": the last screen must stay";
+    }
 }
 
 }  // namespace

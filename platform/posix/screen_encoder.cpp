@@ -209,6 +209,13 @@ void Encoder::invalidate() {
     visibilityKnown = false;
 }
 
+void Encoder::setRows(int newRows) {
+    if (newRows == shownRows)
+        return;
+    shownRows = newRows;
+    invalidate();
+}
+
 void Encoder::writeCell(const Cell& cell, std::string& out) {
     if (!attributeKnown || attribute != cell.attribute) {
         appendAttributeChange(out, attributeKnown, attribute, cell.attribute, style.colours);
@@ -265,7 +272,7 @@ void Encoder::encode(const Frame& target, std::string& out, int firstRow, int la
         firstRow = 0;
         lastRow = rows - 1;
     }
-    for (int row = firstRow < 0 ? 0 : firstRow; row <= lastRow && row < rows; ++row)
+    for (int row = firstRow < 0 ? 0 : firstRow; row <= lastRow && row < shownRows; ++row)
         for (int column = 0; column < columns; ++column) {
             const Cell& cell = target.cells[row][column];
             if (contentKnown && shown[row][column] == cell)
@@ -288,11 +295,16 @@ void Encoder::encode(const Frame& target, std::string& out, int firstRow, int la
 
 void Encoder::leave(const Frame& target, std::string& out) {
     appendCursorMove(out, cursorKnown, cursorColumn, cursorRow, target.cursorColumn, target.cursorRow, pendingWrap);
-    cursorKnown = true;
+    // What follows starts a line of its own: at the start of a row with no
+    // glyph on it that is where it stands already, elsewhere a new line
+    // (after the reset, so that a scroll fills in the terminal's colours).
+    bool rowEmpty = target.cursorColumn == 0;
+    for (const Cell& cell : target.cells[target.cursorRow])
+        rowEmpty = rowEmpty && (cell.character == ' ' || cell.character == 0);
+    out += rowEmpty ? "\x1b[0m\x1b[?25h" : "\x1b[0m\r\n\x1b[?25h";
+    // What comes after is not ours: the next encode starts afresh.
+    cursorKnown = false;
     pendingWrap = false;
-    cursorColumn = target.cursorColumn;
-    cursorRow = target.cursorRow;
-    out += "\x1b[0m\x1b[?25h";
     attributeKnown = false;
     visibilityKnown = true;
     cursorShown = true;

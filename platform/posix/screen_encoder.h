@@ -60,12 +60,16 @@ public:
     // The terminal's content is unknown: the next encode clears it and
     // draws every cell.
     void invalidate();
+    // How many of the picture's rows the terminal has room for (24 or 25);
+    // rows past them are never drawn. A change invalidates.
+    void setRows(int shownRows);
     // Appends the bytes that make the terminal show `target`; nothing when
     // it shows it already. Only rows firstRow to lastRow are compared: the
     // caller vouches that no other row changed since the last encode.
     void encode(const Frame& target, std::string& out, int firstRow = 0, int lastRow = rows - 1);
-    // Appends what hands the terminal back: the cursor at the frame's
-    // cursor, attributes reset, cursor shown.
+    // Appends what hands the terminal back: attributes reset, the cursor
+    // shown at the start of a line of its own: the frame's cursor where it
+    // stands at the start of an empty row, else the start of the row below.
     void leave(const Frame& target, std::string& out);
 
 private:
@@ -73,6 +77,7 @@ private:
     void writeCell(const Cell& cell, std::string& out);
 
     Style style;
+    int shownRows = rows;
     bool contentKnown = false;
     Cell shown[rows][columns];
     // Where the terminal's cursor is.

@@ -166,8 +166,55 @@ void Screen::setTerminalSize(int newColumns, int newRows) {
     noticeShown = false;
 }
 
+void Screen::repaint() {
+    encoder.invalidate();
+    allChanged();
+    noticeShown = false;
+}
+
+// Anything on row 25 that a 24-row terminal could not show: a glyph, a
+// background other than black, the cursor.
+bool Screen::lastRowShows() const {
+    if (picture.cursorVisible && picture.cursorRow == rows - 1)
+        return true;
+    for (const Cell& cell : picture.cells[rows - 1])
+        if ((cell.character != ' ' && cell.character != 0) || (cell.attribute & 0x70) != 0)
+            return true;
+    return false;
+}
+
 bool Screen::tooSmall() const {
-    return terminalColumns > 0 && terminalRows > 0 && (terminalColumns < columns || terminalRows < rows);
+    if (terminalColumns <= 0 || terminalRows <= 0)
+        return false;
+    return terminalColumns < columns || terminalRows < rows - 1 || (terminalRows == rows - 1 && lastRowShows());
+}
+
+// The notice in the terminal's own colours, its words wrapped to the
+// terminal's width, as many lines as it has rows.
+void Screen::appendNotice(std::string& out) const {
+    char text[96];
+    std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).", columns,
+                  lastRowShows() ? rows : rows - 1, terminalColumns, terminalRows);
+    out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+    const char* rest = text;
+    for (int line = 0; *rest && line < terminalRows; ++line) {
+        int length = 0, fits = 0;
+        while (rest[length] && length < terminalColumns) {
+            ++length;
+            if (rest[length] == ' ' || rest[length] == 0)
+                fits = length;
+        }
+        if (rest[length] == 0)
+            fits = length;
+        if (fits == 0)
+            fits = length;   // a word longer than the line is cut
+        if (line > 0)
+            out += "\r\n";
+        out.append(rest, static_cast<size_t>(fits));
+        rest += fits;
+        while (*rest == ' ')
+            ++rest;
+    }
 }
 
 void Screen::present(std::string& out) {
@@ -179,6 +226,11 @@ void Screen::present(std::string& out) {
     out += lineOutput;
     lineOutput.clear();
     if (!tooSmall()) {
+        if (noticeShown) {
+            noticeShown = false;
+            allChanged();
+        }
+        encoder.setRows(terminalRows == rows - 1 ? rows - 1 : rows);
         const bool rowsChanged = changedFirstRow <= changedLastRow;
         if (rowsChanged || cursorChanged)
             encoder.encode(picture, out, changedFirstRow, rowsChanged ? changedLastRow : -1);
@@ -189,29 +241,27 @@ void Screen::present(std::string& out) {
     }
     if (noticeShown)
         return;
-    char notice[96];
-    std::snprintf(notice, sizeof notice, "Please make the terminal at least 80x25 (it is %dx%d).", terminalColumns,
-                  terminalRows);
-    std::string text = notice;
-    if (static_cast<int>(text.size()) > terminalColumns)
-        text.resize(static_cast<size_t>(terminalColumns));
-    out += "\x1b[0m\x1b[H\x1b[2J";
-    out += text;
+    appendNotice(out);
+    encoder.invalidate();
     noticeShown = true;
 }
 
 void Screen::leave(std::string& out) {
     if (!full) {
+        // Line mode never set an attribute: only what it changed goes back.
         present(out);
-        out += "\x1b[0m\x1b[?25h";
+        if (lineColumn != 0)
+            out += "\r\n";
+        if (hiddenInLine)
+            out += "\x1b[?25h";
+        lineColumn = 0;
+        hiddenInLine = false;
         return;
     }
     out += lineOutput;
     lineOutput.clear();
     if (tooSmall()) {
-        out += "\x1b[0m\x1b[?25h";
-        if (noticeShown)
-            out += "\r\n";
+        out += noticeShown ? "\x1b[0m\r\n\x1b[?25h" : "\x1b[0m\x1b[?25h";
         return;
     }
     encoder.encode(picture, out);

@@ -33,14 +33,19 @@ public:
     void setCursorShape(uint16_t shape);
 
     // The terminal's size in cells; 0 where it is not known. Any change
-    // repaints everything; below 80x25 a notice stands in for the picture.
+    // repaints everything. 24 rows are enough while row 25 holds nothing
+    // that shows; below that a notice stands in for the picture.
     void setTerminalSize(int columns, int rows);
+    // True while the program's screen cannot be seen (the notice shows).
     bool tooSmall() const;
+    // What the terminal showed is lost (after a suspend, say): the next
+    // present clears it and draws everything.
+    void repaint();
 
     // Appends what makes the terminal show the console's state now.
     void present(std::string& out);
-    // Appends what hands the terminal back: the cursor where the program
-    // left it, attributes reset, cursor shown.
+    // Appends what hands the terminal back: attributes reset, the cursor
+    // at the start of the line below where the program left it, shown.
     void leave(std::string& out);
 
     const ScreenEncoding::Frame& frame() const { return picture; }
@@ -66,6 +71,8 @@ private:
 
     void rowChanged(int row);
     void allChanged();
+    bool lastRowShows() const;
+    void appendNotice(std::string& out) const;
 
     static ScreenEncoding::Frame startFrame();
 };

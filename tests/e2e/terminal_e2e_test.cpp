@@ -152,10 +152,14 @@ void runScenario(const TerminalCase& c) {
     const Scenarios::Screen shown = screenOf(run, monochrome);
     EXPECT_EQ(Scenarios::describeDifferences(s.screen, shown), "") << run.dump();
     if (run.exited()) {
-        // Handed back: the cursor shows, where the program left it.
+        // Handed back: the cursor shows at the start of a line of its own,
+        // where the program left it or on the row below.
         EXPECT_TRUE(run.screen().cursorVisible()) << "cursor left hidden";
-        EXPECT_EQ(run.screen().cursorColumn() + 1, s.cursorColumn);
-        EXPECT_EQ(run.screen().cursorRow() + 1, s.cursorRow);
+        EXPECT_EQ(run.screen().cursorColumn() + 1, 1);
+        bool emptyRow = s.cursorColumn == 1;
+        for (const Scenarios::Cell& cell : s.screen.cells[s.cursorRow - 1])
+            emptyRow = emptyRow && (cell.character == ' ' || cell.character == 0);
+        EXPECT_EQ(run.screen().cursorRow() + 1, emptyRow ? s.cursorRow : s.cursorRow + 1);
     } else {
         EXPECT_EQ(run.screen().cursorVisible(), s.cursorVisible);
         if (s.cursorVisible) {
@@ -267,7 +271,7 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeAndTheScreenComesBackWhenItGro
     std::string top;
     for (int column = 0; column < 60; ++column)
         top += static_cast<char>(run.screen().cell(0, column, true).character);
-    EXPECT_NE(top.find("80x25"), std::string::npos) << run.dump();
+    EXPECT_NE(top.find("80x24"), std::string::npos) << run.dump();
     run.type("c");   // keys still count while the notice shows
     ASSERT_TRUE(run.settle());
     run.resize(25, 80);
