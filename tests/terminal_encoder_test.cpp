@@ -133,8 +133,20 @@ TEST(CursorMoveTest, TakesTheShortestSequence) {
         {true, 0, 20, 0, 0, false, "\x1b[H"},
         // After the last column: never a relative move.
         {true, 79, 3, 0, 4, true, "\r\n"},
-        {true, 79, 3, 79, 3, true, "\r\x1b[79C"},
-        {true, 79, 3, 78, 3, true, "\r\x1b[78C"},
+        {true, 79, 3, 79, 3, true, "\x1b[80G"},
+        {true, 79, 3, 78, 3, true, "\x1b[79G"},
+        {true, 79, 3, 1, 3, true, "\r\x1b[C"},
+        {true, 79, 3, 0, 9, true, "\x1b[10H"},
+        // Line feeds, backspaces, an absolute column or row where shorter.
+        {true, 7, 3, 7, 5, false, "\n\n"},
+        {true, 7, 3, 5, 4, false, "\b\b\n"},
+        {true, 7, 3, 6, 3, false, "\b"},
+        {true, 40, 3, 3, 3, false, "\x1b[4G"},
+        {true, 70, 3, 5, 3, false, "\x1b[6G"},
+        {true, 10, 3, 10, 12, false, "\x1b[9B"},
+        {true, 10, 20, 10, 3, false, "\x1b[4d"},
+        {true, 70, 3, 9, 20, false, "\x1b[21;10H"},
+        {true, 60, 5, 0, 5, false, "\r"},
     };
     for (const Move& m : moves) {
         std::string out;
@@ -154,7 +166,10 @@ void expectShows(const VtermScreen& terminal, const Frame& frame, const std::str
             Cell meant = frame.cells[row][column];
             if (meant.character == 0)
                 meant.character = ' ';   // byte 0 shows blank, as on the PC
-            if (!seen.problem.empty() || seen.character != meant.character || seen.attribute != meant.attribute) {
+            // A blank shows its background only.
+            const uint8_t shows = meant.blank() ? 0x70 : 0xFF;
+            if (!seen.problem.empty() || seen.character != meant.character ||
+                (seen.attribute & shows) != (meant.attribute & shows)) {
                 ++wrong;
                 ADD_FAILURE() << when << ": cell " << column + 1 << "," << row + 1 << " shows " << int(seen.character)
                               << "/" << std::hex << int(seen.attribute) << " instead of " << std::dec
@@ -240,7 +255,7 @@ TEST(EncoderTest, OneChangedCellCostsOneMoveAndItsGlyph) {
     frame.cursorVisible = false;
     std::string first;
     encoder.encode(frame, first);
-    EXPECT_EQ(first.rfind("\x1b[?25l\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "hide the cursor, then clear: " << visible(first);
+    EXPECT_EQ(visible(first), visible("\x1b[?25l\x1b[0;37;40m\x1b[H\x1b[2J")) << "hide the cursor, then clear";
 
     frame.cells[4][10].character = 'X';
     std::string one;

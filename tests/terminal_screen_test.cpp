@@ -86,7 +86,7 @@ TEST_F(TerminalScreenTest, LineModeTextComesOutAtTheTerminalsCursorAsPlainText) 
     TextConsole::writeText("Mono");
     TextConsole::writeText("\b\bXY");
     const std::string bytes = take();
-    EXPECT_EQ(bytes, "BRASS PELICAN Config\n\r\nMono\x1b[2DXY")
+    EXPECT_EQ(bytes, "BRASS PELICAN Config\n\r\nMono\b\bXY")
         << "only text, CR, LF and moves within the line";
     terminal.feed(bytes);
     EXPECT_EQ(rowText(terminal, 0), "C:\\GAMES>pelcfg");
@@ -179,7 +179,8 @@ TEST_F(TerminalScreenTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
     EXPECT_FALSE(screen->tooSmall());
     TextConsole::writeText("?");
     const std::string repaint = take();
-    EXPECT_EQ(repaint.find("\x1b[0m\x1b[H\x1b[2J"), 0u) << "no clear before the repaint";
+    EXPECT_LT(repaint.find("\x1b[H\x1b[2J"), repaint.find("hello")) << "no clear before the repaint";
+    EXPECT_EQ(repaint.find("\x1b[0;"), 0u) << "the attributes the notice left were not reset";
     VtermScreen large(30, 100);
     large.feed(repaint);
     EXPECT_EQ(rowText(large, 0, 100, false), "hello world!?");
@@ -187,7 +188,7 @@ TEST_F(TerminalScreenTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
 
     screen->setTerminalSize(120, 40);   // any resize repaints: terminals rewrap or clear on their own
     TextConsole::moveCursor(1, 2);
-    EXPECT_EQ(take().find("\x1b[0m\x1b[H\x1b[2J"), 0u);
+    EXPECT_NE(take().find("\x1b[H\x1b[2J"), std::string::npos);
 }
 
 // Each size the notice is shown in: its words wrapped to the width, on as

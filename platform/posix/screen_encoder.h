@@ -1,8 +1,9 @@
 // The 80x25 cell picture to terminal bytes.
 //
 // Pure: the encoder keeps what the terminal shows and appends to a string
-// only what it takes to make the terminal show a new picture: the changed
-// cells, with as few cursor moves and attribute changes as it can.
+// only what it takes to make the terminal show a new picture: the cells
+// that look different, each run in its cheapest form (glyphs, a repeat, an
+// erase), with the shortest cursor moves and attribute changes.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,14 @@ struct Cell {
     uint8_t attribute = 0x07;   // PC text attribute: foreground 0-3, background 4-6, blink 7
     bool operator==(const Cell& other) const { return character == other.character && attribute == other.attribute; }
     bool operator!=(const Cell& other) const { return !(*this == other); }
+    // Byte 0 shows blank, as on the PC.
+    bool blank() const { return character == ' ' || character == 0; }
+    // A blank shows only its background: its foreground and blink do not.
+    bool looksLike(const Cell& other) const {
+        if (blank() && other.blank())
+            return ((attribute ^ other.attribute) & 0x70) == 0;
+        return *this == other;
+    }
 };
 
 // What the program wants shown: cells, cursor (0-based) and whether it shows.
@@ -37,6 +46,8 @@ enum class ColourMode { Sixteen, Indexed256, TrueColour };
 struct Style {
     ColourMode colours = ColourMode::Sixteen;
     Glyphs::Set glyphs = Glyphs::Set::Utf8;
+    // The terminal repeats the last glyph on ESC [ n b (terminfo's rep).
+    bool repeat = false;
 };
 
 // The exact CGA palette as 0xRRGGBB.
@@ -47,12 +58,16 @@ extern const uint32_t cgaPalette[16];
 // are set. Appends nothing when from and to are the same.
 void appendAttributeChange(std::string& out, bool fromKnown, uint8_t from, uint8_t to, ColourMode colours);
 
-// The cheapest sequence that moves a cursor at (fromColumn, fromRow) to
-// (toColumn, toRow); fromKnown false when its place is unknown. With
-// pendingWrap the last column has just been written: terminals differ in
-// what a relative move does then, but all take CR back to column 1.
+// The shortest sequence (CR, LF, BS, CUU/CUD/CUF/CUB, CHA, VPA or CUP, or
+// two of them) that moves a cursor at (fromColumn, fromRow) to (toColumn,
+// toRow); fromKnown false when its place is unknown. With pendingWrap the
+// last column has just been written: terminals differ in what a relative
+// move does then, but all take CR and absolute moves.
 void appendCursorMove(std::string& out, bool fromKnown, int fromColumn, int fromRow, int toColumn, int toRow,
                       bool pendingWrap = false);
+// The same within the line the cursor is on, for output that does not know
+// which row that is.
+void appendColumnMove(std::string& out, int fromColumn, int toColumn, bool pendingWrap = false);
 
 class Encoder {
 public:
@@ -73,7 +88,13 @@ public:
     void leave(const Frame& target, std::string& out);
 
 private:
+    void clear(const Frame& target, std::string& out);
+    void encodeRow(const Frame& target, int row, std::string& out);
+    void eraseBlanks(const Frame& target, int row, int column, std::string& out);
+    void writeGlyphs(const Frame& target, int row, int column, std::string& out);
     void moveTo(const Frame& target, int column, int row, std::string& out);
+    void setAttribute(uint8_t wanted, std::string& out);
+    void setBlankAttribute(const Frame& target, int row, int column, std::string& out);
     void writeCell(const Cell& cell, std::string& out);
 
     Style style;

@@ -14,15 +14,6 @@ namespace {
 constexpr uint8_t lineModeAttribute = 0x07;
 constexpr uint8_t lineModeRow = rows - 1;
 
-void appendCount(std::string& out, int count, char final) {
-    char text[16];
-    if (count == 1)
-        std::snprintf(text, sizeof text, "\x1b[%c", final);
-    else
-        std::snprintf(text, sizeof text, "\x1b[%d%c", count, final);
-    out += text;
-}
-
 bool inside(uint8_t column, uint8_t row) { return column < columns && row < rows; }
 
 }  // namespace
@@ -65,20 +56,10 @@ void Screen::setMode3() {
 }
 
 // Line mode knows only the terminal's column, and moves within the line.
+// Past the last column some terminals hold a pending wrap.
 void Screen::moveInLine(int column) {
-    if (column == lineColumn)
-        return;
-    // Past the last column some terminals hold a pending wrap: only CR is
-    // sure to land where it should.
-    std::string fromStart = "\r";
-    if (column > 0)
-        appendCount(fromStart, column, 'C');
-    std::string relative;
-    if (column > lineColumn)
-        appendCount(relative, column - lineColumn, 'C');
-    else
-        appendCount(relative, lineColumn - column, 'D');
-    lineOutput += lineColumn >= columns || fromStart.size() <= relative.size() ? fromStart : relative;
+    ScreenEncoding::appendColumnMove(lineOutput, lineColumn >= columns ? columns - 1 : lineColumn, column,
+                                     lineColumn >= columns);
     lineColumn = column;
 }
 

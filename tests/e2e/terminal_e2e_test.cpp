@@ -69,16 +69,25 @@ std::string shownAtStart(const Scenario& s) {
     return bytes + "\x1b[" + std::to_string(s.startRow) + ";" + std::to_string(s.startColumn) + "H";
 }
 
-// libvterm's cells as PC cells; any cell with no PC equivalent fails.
-Scenarios::Screen screenOf(const PtyRun& run, bool lineMode) {
+// libvterm's cells as PC cells; any cell with no PC equivalent fails. A
+// blank shows only its background: where `meant` has a blank on the same
+// one, its foreground and blink are taken as seen.
+Scenarios::Screen screenOf(const PtyRun& run, bool lineMode, const Scenarios::Screen* meant = nullptr) {
     Scenarios::Screen screen;
     int problems = 0;
+    auto blank = [](uint8_t character) { return character == ' ' || character == 0; };
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column) {
             const VtermScreen::Cell cell = run.screen().cell(row, column, lineMode);
             if (!cell.problem.empty() && ++problems <= 5)
                 ADD_FAILURE() << "cell " << column + 1 << "," << row + 1 << ":" << cell.problem;
-            screen.cells[row][column] = Scenarios::Cell{cell.character, cell.attribute};
+            Scenarios::Cell seen{cell.character, cell.attribute};
+            if (meant) {
+                const Scenarios::Cell& want = meant->cells[row][column];
+                if (blank(seen.character) && blank(want.character) && ((seen.attribute ^ want.attribute) & 0x70) == 0)
+                    seen.attribute = want.attribute;
+            }
+            screen.cells[row][column] = seen;
         }
     return screen;
 }
@@ -149,7 +158,7 @@ void runScenario(const TerminalCase& c) {
         EXPECT_EQ(run.exitCode(), s.exitCode);
     }
 
-    const Scenarios::Screen shown = screenOf(run, monochrome);
+    const Scenarios::Screen shown = screenOf(run, monochrome, &s.screen);
     EXPECT_EQ(Scenarios::describeDifferences(s.screen, shown), "") << run.dump();
     if (run.exited()) {
         // Handed back: the cursor shows at the start of a line of its own,
@@ -281,7 +290,7 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeAndTheScreenComesBackWhenItGro
     for (int row = 5; row < 17; ++row)
         for (int column = 28; column < 73; ++column)
             expected.cells[row][column].attribute = static_cast<uint8_t>(expected.cells[row][column].attribute | 0x10);
-    EXPECT_EQ(Scenarios::describeDifferences(expected, screenOf(run, false)), "") << run.dump();
+    EXPECT_EQ(Scenarios::describeDifferences(expected, screenOf(run, false, &expected)), "") << run.dump();
 }
 
 TEST(TerminalEndToEnd, WithoutUtf8TheBoxIsDrawnInAscii) {

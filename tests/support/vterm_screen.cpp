@@ -71,9 +71,11 @@ VtermScreen::Cell VtermScreen::cell(int row, int column, bool defaultIsGrey) con
         result.problem = "outside the terminal";
         return result;
     }
-    const uint32_t glyph = seen.chars[0] == 0 ? ' ' : seen.chars[0];
+    // An erased cell holds no character, and nothing after it counts.
+    const bool erased = seen.chars[0] == 0;
+    const uint32_t glyph = erased ? ' ' : seen.chars[0];
     const int character = Cp437::fromUnicode(glyph);
-    if (character < 0 || seen.chars[1] != 0 || seen.width != 1)
+    if (character < 0 || (!erased && seen.chars[1] != 0) || seen.width != 1)
         result.problem += " glyph U+" + std::to_string(glyph) + " is no single code page 437 character;";
     else
         result.character = static_cast<uint8_t>(character);
