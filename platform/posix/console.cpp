@@ -157,7 +157,9 @@ void scrollUp(uint8_t attribute) { screen->scrollUp(attribute); }
 void setCursor(uint8_t column, uint8_t row) { screen->setCursor(column, row); }
 void setCursorShape(uint16_t shape) { screen->setCursorShape(shape); }
 void beep() { output += '\a'; }
-void present() { flush(); }
+// One frame per key: what the operations drew goes out when the program
+// waits for a key (readKey) or ends (restoreTerminal), never in between.
+void present() {}
 
 uint16_t readKey() {
     for (;;) {
@@ -169,8 +171,7 @@ uint16_t readKey() {
         }
         if (breakFlag)
             return 0;
-        if (resizeFlag)
-            flush();   // repaints for the new size
+        flush();   // the frame the program waits on; a repaint after a resize
         int timeout = -1;
         if (decoder.waiting()) {
             const uint64_t now = nowMs(), deadline = decoder.deadline();

@@ -237,6 +237,8 @@ void appendShortestMove(std::string& out, bool fromKnown, int fromColumn, int fr
 
 }  // namespace
 
+int nearestPaletteIndex(int cgaColour) { return paletteIndexes().of[cgaColour & 0x0F]; }
+
 void appendAttributeChange(std::string& out, bool fromKnown, uint8_t from, uint8_t to, ColourMode colours) {
     if (fromKnown && from == to)
         return;

@@ -52,6 +52,8 @@ struct Style {
 
 // The exact CGA palette as 0xRRGGBB.
 extern const uint32_t cgaPalette[16];
+// The entry of the 256-colour palette (16-255) nearest to a CGA colour.
+int nearestPaletteIndex(int cgaColour);
 
 // The SGR sequence that takes the terminal from attribute `from` to `to`;
 // with fromKnown false the terminal's attributes are unknown and all of them
