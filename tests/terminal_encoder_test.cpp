@@ -183,15 +183,13 @@ void expectShows(const VtermScreen& terminal, const Frame& frame, const std::str
     }
 }
 
-class EncoderRoundTrip : public ::testing::TestWithParam<ColourMode> {};
+class EncoderRoundTrip : public ::testing::TestWithParam<Style> {};
 
 // Random changes of every kind: single cells, runs along a row, cells of
 // the last column, the whole screen, cursor moves and visibility; after
 // each, the terminal must show the frame, and encoding it again sends nothing.
 TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing) {
-    Style style;
-    style.colours = GetParam();
-    Encoder encoder(style);
+    Encoder encoder(GetParam());
     VtermScreen terminal;
     Frame frame;
     std::mt19937 random(1234);
@@ -202,7 +200,7 @@ TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing)
     auto character = [&] { return static_cast<uint8_t>(pick(3) == 0 ? pick(256) : ' ' + pick(95)); };
 
     for (int step = 0; step < 300; ++step) {
-        switch (pick(6)) {
+        switch (pick(8)) {
         case 0:
             for (int n = pick(4) + 1; n > 0; --n)
                 frame.cells[pick(rows)][pick(columns)] = Cell{character(), attribute()};
@@ -233,6 +231,22 @@ TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing)
         case 5:
             frame.cursorVisible = !frame.cursorVisible;
             break;
+        case 6: {   // one glyph repeated, as a box's lines are
+            const int row = pick(rows), start = pick(columns), length = pick(columns - start) + 1;
+            const Cell cell{character(), attribute()};
+            for (int c = start; c < start + length; ++c)
+                frame.cells[row][c] = cell;
+            break;
+        }
+        case 7: {   // blanks on one background, often to the row's end
+            const int row = pick(rows), start = pick(columns);
+            const int end = pick(2) == 0 ? columns : start + pick(columns - start) + 1;
+            const uint8_t background = static_cast<uint8_t>(pick(8) << 4);
+            for (int c = start; c < end; ++c)
+                frame.cells[row][c] = Cell{pick(4) == 0 ? uint8_t{0} : uint8_t{' '},
+                                           static_cast<uint8_t>(background | pick(16) | (pick(4) == 0 ? 0x80 : 0))};
+            break;
+        }
         }
         std::string out;
         encoder.encode(frame, out);
@@ -246,8 +260,11 @@ TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryColourMode, EncoderRoundTrip,
-                         ::testing::Values(ColourMode::Sixteen, ColourMode::Indexed256, ColourMode::TrueColour));
+INSTANTIATE_TEST_SUITE_P(EveryColourModeWithAndWithoutRepeats, EncoderRoundTrip,
+                         ::testing::Values(Style{ColourMode::Sixteen, Glyphs::Set::Utf8, false},
+                                           Style{ColourMode::Sixteen, Glyphs::Set::Utf8, true},
+                                           Style{ColourMode::Indexed256, Glyphs::Set::Utf8, true},
+                                           Style{ColourMode::TrueColour, Glyphs::Set::Utf8, false}));
 
 TEST(EncoderTest, OneChangedCellCostsOneMoveAndItsGlyph) {
     Encoder encoder(Style{});

@@ -82,4 +82,6 @@ void append(std::string& out, uint8_t character, Set set) {
     }
 }
 
+int length(uint8_t character, Set set) { return set == Set::Ascii ? 1 : utf8Glyphs.glyphs[character].length; }
+
 }  // namespace Glyphs

@@ -12,6 +12,9 @@ enum class Set { Utf8, Ascii };
 // Appends the bytes that show this code page 437 character.
 void append(std::string& out, uint8_t character, Set set);
 
+// How many bytes append() sends for it.
+int length(uint8_t character, Set set);
+
 // The ASCII character shown for a code page 437 byte in the ASCII set.
 char asciiStandIn(uint8_t character);
 

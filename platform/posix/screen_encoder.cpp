@@ -110,18 +110,6 @@ void appendSequence(std::string& out, int count, char final) {
     out += final;
 }
 
-void appendAbsolute(std::string& out, int column, int row) {
-    out += "\x1b[";
-    if (row != 0 || column != 0) {
-        appendNumber(out, row + 1);
-        if (column != 0) {
-            out += ';';
-            appendNumber(out, column + 1);
-        }
-    }
-    out += 'H';
-}
-
 // Moves are short: they fit a small buffer and never reach the heap.
 struct Move {
     char bytes[24];
@@ -131,19 +119,34 @@ struct Move {
             bytes[length++] = *text++;
     }
     void add(char c) { bytes[length++] = c; }
+    void addNumber(int number) {
+        char digits[12];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number > 0);
+        while (n > 0)
+            add(digits[--n]);
+    }
+    // "ESC [ n final" with the count left out when it is 1.
     void add(int count, char final) {
         add("\x1b[");
-        if (count != 1) {
-            char digits[12];
-            int n = 0;
-            do {
-                digits[n++] = static_cast<char>('0' + count % 10);
-                count /= 10;
-            } while (count > 0);
-            while (n > 0)
-                add(digits[--n]);
-        }
+        if (count != 1)
+            addNumber(count);
         add(final);
+    }
+    // CUP: the column left out where it is 1, both where both are.
+    void addAbsolute(int column, int row) {
+        add("\x1b[");
+        if (row != 0 || column != 0) {
+            addNumber(row + 1);
+            if (column != 0) {
+                add(';');
+                addNumber(column + 1);
+            }
+        }
+        add('H');
     }
 };
 
@@ -210,11 +213,7 @@ void appendShortestMove(std::string& out, bool fromKnown, int fromColumn, int fr
     Move best;
     bool found = false;
     if (!withinRow) {
-        Move absolute;
-        std::string text;
-        appendAbsolute(text, toColumn, toRow);
-        absolute.add(text.c_str());
-        best = absolute;
+        best.addAbsolute(toColumn, toRow);
         found = true;
     }
     if (fromKnown) {
@@ -283,11 +282,7 @@ void appendColumnMove(std::string& out, int fromColumn, int toColumn, bool pendi
     appendShortestMove(out, true, fromColumn, 0, toColumn, 0, pendingWrap, true);
 }
 
-int glyphLength(uint8_t character, Glyphs::Set set) {
-    std::string spelled;
-    Glyphs::append(spelled, character, set);
-    return static_cast<int>(spelled.size());
-}
+int glyphLength(uint8_t character, Glyphs::Set set) { return Glyphs::length(character, set); }
 
 int sequenceLength(int count) {
     // ESC [ digits final, the digits left out for 1.
