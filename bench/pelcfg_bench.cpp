@@ -6,6 +6,7 @@
 // --dump prints what ours and ncurses send for one script (its number in
 // the table, from 1), escaped, instead of the table.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,13 +21,18 @@
 #include "bench/bench_console.h"
 #include "bench/byte_counts.h"
 #include "bench/key_scripts.h"
+#include "bench/process_cpu.h"
 #include "bench/startup.h"
+#include "platform/posix/cp437.h"
 
 #ifndef PELCFG_PROGRAM
 #define PELCFG_PROGRAM "build/pelcfg"
 #endif
 #ifndef PELCFG_COM
 #define PELCFG_COM "build/PELCFG.COM"
+#endif
+#ifndef PELCFG_NCURSES_PEER
+#define PELCFG_NCURSES_PEER "build/bench/ncurses_peer"
 #endif
 
 namespace {
@@ -189,6 +195,74 @@ std::string processor() {
 }
 
 
+// --- The whole process ------------------------------------------------------
+//
+// The frames the program shows at start-up and after each of 16 C keys (the
+// background goes once round), for the ncurses program to draw the same.
+
+class FrameRecorder : public BenchConsole::Peer {
+public:
+    std::vector<BenchConsole::Picture> frames;
+    void present(const BenchConsole::Picture& picture) override { frames.push_back(picture); }
+    uint64_t bytesSent() const override { return 0; }
+};
+
+int recordedKeys;
+
+bool writeFrames(const std::string& path) {
+    FrameRecorder frames;
+    recordedKeys = 0;
+    BenchConsole::Setup setup;
+    setup.peers[0] = &frames;
+    setup.nextKey = [] () -> uint16_t {
+        if (recordedKeys++ == 16)
+            BenchConsole::stop();
+        return BenchConsole::keyWord('c');
+    };
+    BenchConsole::run(setup);
+    if (frames.frames.size() != 17)
+        return false;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    std::string bytes;
+    for (int colour = 0; colour < 16; ++colour)
+        bytes += static_cast<char>(ScreenEncoding::nearestPaletteIndex(colour));
+    bytes += static_cast<char>(frames.frames.size());
+    for (const BenchConsole::Picture& picture : frames.frames) {
+        for (const auto& row : picture.cells)
+            for (const ScreenEncoding::Cell& cell : row) {
+                const uint16_t glyph = Cp437::toUnicode[cell.character];
+                bytes += static_cast<char>(glyph & 0xFF);
+                bytes += static_cast<char>(glyph >> 8);
+                bytes += static_cast<char>(cell.attribute);
+            }
+        bytes += static_cast<char>(picture.cursorColumn);
+        bytes += static_cast<char>(picture.cursorRow);
+        bytes += static_cast<char>(picture.cursorVisible ? 1 : 0);
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::string processRow(const char* name, const ProcessCpu::Figures& figures) {
+    std::string cpu = figures.microsecondsPerKey >= 0 ? format("%.1f", figures.microsecondsPerKey) : "failed";
+    std::string writes = figures.writesPerKey >= 0 ? format("%.2f", figures.writesPerKey) : "not counted (no strace)";
+    std::string row = std::string("| ") + name + " | " + cpu + " | " + writes + " |";
+    if (!figures.failure.empty())
+        row += " " + figures.failure;
+    return row;
+}
+
+std::string realpathOf(const std::string& path) {
+    char* absolute = realpath(path.c_str(), nullptr);
+    if (!absolute)
+        return path;
+    std::string result = absolute;
+    std::free(absolute);
+    return result;
+}
+
 std::string ratio(uint64_t ours, uint64_t peer) {
     if (peer == 0)
         return ours == 0 ? "- (both 0)" : "inf";
@@ -275,7 +349,23 @@ int main(int argc, char** argv) {
         }
     }
 
-    // 5: the DOS program.
+    // 5: the whole process through a pty, against the ncurses program.
+    const int processKeys = quick ? 200 : 1000;
+    ProcessCpu::Figures ourProcess, ncursesProcess;
+    ourProcess.failure = ncursesProcess.failure = "not built";
+    char framesDirectory[] = "/tmp/pelcfg-frames-XXXXXX";
+    if (programBuilt && mkdtemp(framesDirectory)) {
+        const std::string frames = std::string(framesDirectory) + "/frames";
+        ourProcess = ProcessCpu::measure({realpathOf(program)}, 'c', processKeys);
+        if (!writeFrames(frames))
+            ncursesProcess.failure = "frames not recorded";
+        else if (stat(PELCFG_NCURSES_PEER, &status) == 0)
+            ncursesProcess = ProcessCpu::measure({PELCFG_NCURSES_PEER, frames}, 'c', processKeys);
+        unlink(frames.c_str());
+        rmdir(framesDirectory);
+    }
+
+    // 6: the DOS program.
     std::string comSize = "not built";
     bool comMet = false;
     if (stat(com.c_str(), &status) == 0) {
@@ -354,6 +444,13 @@ int main(int argc, char** argv) {
     std::printf("Start-up of pelcfg in a pty to the first complete screen: %s.\n", startup.c_str());
     std::printf("Size of PELCFG.COM (target <= 8192 bytes): %s%s.\n", comSize.c_str(),
                 comSize == "not built" ? "" : comMet ? ", met" : ", MISSED");
+    std::printf("\nThe whole process in a pty (TERM=xterm-256color), %d C keys, each typed once the screen of the one "
+                "before has come: user + system time less a run without keys, the fewest of 3 runs; write() calls "
+                "counted by strace over 50 keys.\n\n",
+                processKeys);
+    std::printf("| Program | CPU us per C key | write() calls per key |\n|---|---:|---:|\n");
+    std::printf("%s\n", processRow("pelcfg", ourProcess).c_str());
+    std::printf("%s\n", processRow("ncurses program in C, the same frames, one refresh per key", ncursesProcess).c_str());
     for (const std::string& error : medians.errors)
         std::printf("benchmark error: %s\n", error.c_str());
     return 0;
