@@ -78,7 +78,10 @@ void append(std::string& out, uint8_t character, Set set) {
         out += asciiTable[character];
     } else {
         const Utf8Glyph& glyph = utf8Glyphs.glyphs[character];
-        out.append(glyph.bytes, glyph.length);
+        if (glyph.length == 1)
+            out += glyph.bytes[0];   // most of any text: cheaper than a general append
+        else
+            out.append(glyph.bytes, glyph.length);
     }
 }
 

@@ -211,6 +211,13 @@ void appendShortestMove(std::string& out, bool fromKnown, int fromColumn, int fr
     if (fromKnown && !pendingWrap && fromColumn == toColumn && (withinRow || fromRow == toRow))
         return;
     Move best;
+    if (fromKnown && !pendingWrap && toColumn > fromColumn && (withinRow || fromRow == toRow)) {
+        // The commonest move, on along the row: CUF is never longer than
+        // CHA, CR and CUF, or CUP.
+        best.add(toColumn - fromColumn, 'C');
+        out.append(best.bytes, static_cast<size_t>(best.length));
+        return;
+    }
     bool found = false;
     if (!withinRow) {
         best.addAbsolute(toColumn, toRow);
