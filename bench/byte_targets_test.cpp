@@ -27,9 +27,7 @@ std::string firstDifference(const std::string& stream, const BenchConsole::Pictu
         for (int column = 0; column < ScreenEncoding::columns; ++column) {
             const ScreenEncoding::Cell& want = picture.cells[row][column];
             const VtermScreen::Cell seen = terminal.cell(row, column);
-            const uint8_t shows = want.blank() ? 0x70 : 0xFF;
-            if (!seen.problem.empty() || !ScreenEncoding::Cell{seen.character, want.attribute}.looksLike(want) ||
-                (seen.attribute & shows) != (want.attribute & shows))
+            if (!seen.problem.empty() || !ScreenEncoding::Cell{seen.character, seen.attribute}.looksLike(want))
                 return "column " + std::to_string(column + 1) + ", row " + std::to_string(row + 1) + seen.problem;
         }
     return "";

@@ -163,13 +163,8 @@ void expectShows(const VtermScreen& terminal, const Frame& frame, const std::str
     for (int row = 0; row < rows && wrong < 5; ++row)
         for (int column = 0; column < columns && wrong < 5; ++column) {
             const VtermScreen::Cell seen = terminal.cell(row, column);
-            Cell meant = frame.cells[row][column];
-            if (meant.character == 0)
-                meant.character = ' ';   // byte 0 shows blank, as on the PC
-            // A blank shows its background only.
-            const uint8_t shows = meant.blank() ? 0x70 : 0xFF;
-            if (!seen.problem.empty() || seen.character != meant.character ||
-                (seen.attribute & shows) != (meant.attribute & shows)) {
+            const Cell meant = frame.cells[row][column];
+            if (!seen.problem.empty() || !Cell{seen.character, seen.attribute}.looksLike(meant)) {
                 ++wrong;
                 ADD_FAILURE() << when << ": cell " << column + 1 << "," << row + 1 << " shows " << int(seen.character)
                               << "/" << std::hex << int(seen.attribute) << " instead of " << std::dec

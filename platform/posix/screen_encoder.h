@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/posix/glyphs.h"
 
 namespace ScreenEncoding {
@@ -16,20 +17,7 @@ namespace ScreenEncoding {
 constexpr int columns = 80;
 constexpr int rows = 25;
 
-struct Cell {
-    uint8_t character = ' ';
-    uint8_t attribute = 0x07;   // PC text attribute: foreground 0-3, background 4-6, blink 7
-    bool operator==(const Cell& other) const { return character == other.character && attribute == other.attribute; }
-    bool operator!=(const Cell& other) const { return !(*this == other); }
-    // Byte 0 shows blank, as on the PC.
-    bool blank() const { return character == ' ' || character == 0; }
-    // A blank shows only its background: its foreground and blink do not.
-    bool looksLike(const Cell& other) const {
-        if (blank() && other.blank())
-            return ((attribute ^ other.attribute) & 0x70) == 0;
-        return *this == other;
-    }
-};
+using Cell = ::Cell;
 
 // What the program wants shown: cells, cursor (0-based) and whether it shows.
 struct Frame {

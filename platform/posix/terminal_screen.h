@@ -1,6 +1,6 @@
 // The screen half of the terminal device, without the terminal: it takes
 // the console's plain requests (cells, cursor, scroll, mode switch) and
-// gives back the bytes to write.
+// gives back the bytes to write, one frame at a time.
 //
 // Until the first mode switch it is a line-mode program: what the console
 // writes goes out as plain text at the terminal's own cursor, so that the
@@ -42,7 +42,11 @@ public:
     // present clears it and draws everything.
     void repaint();
 
-    // Appends what makes the terminal show the console's state now.
+    // Appends one frame: what makes the terminal show the console's state
+    // now. Call it where the program waits for a key, before it ends or
+    // suspends, and after a resize or repaint(); not after each console
+    // operation, which would show the states in between. Nothing when
+    // nothing changed.
     void present(std::string& out);
     // Appends what hands the terminal back: attributes reset, the cursor
     // at the start of the line below where the program left it, shown.

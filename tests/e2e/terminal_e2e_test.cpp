@@ -75,19 +75,13 @@ std::string shownAtStart(const Scenario& s) {
 Scenarios::Screen screenOf(const PtyRun& run, bool lineMode, const Scenarios::Screen* meant = nullptr) {
     Scenarios::Screen screen;
     int problems = 0;
-    auto blank = [](uint8_t character) { return character == ' ' || character == 0; };
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column) {
             const VtermScreen::Cell cell = run.screen().cell(row, column, lineMode);
             if (!cell.problem.empty() && ++problems <= 5)
                 ADD_FAILURE() << "cell " << column + 1 << "," << row + 1 << ":" << cell.problem;
-            Scenarios::Cell seen{cell.character, cell.attribute};
-            if (meant) {
-                const Scenarios::Cell& want = meant->cells[row][column];
-                if (blank(seen.character) && blank(want.character) && ((seen.attribute ^ want.attribute) & 0x70) == 0)
-                    seen.attribute = want.attribute;
-            }
-            screen.cells[row][column] = seen;
+            const Scenarios::Cell seen{cell.character, cell.attribute};
+            screen.cells[row][column] = meant && seen.looksLike(meant->cells[row][column]) ? meant->cells[row][column] : seen;
         }
     return screen;
 }
@@ -167,7 +161,7 @@ void runScenario(const TerminalCase& c) {
         EXPECT_EQ(run.screen().cursorColumn() + 1, 1);
         bool emptyRow = s.cursorColumn == 1;
         for (const Scenarios::Cell& cell : s.screen.cells[s.cursorRow - 1])
-            emptyRow = emptyRow && (cell.character == ' ' || cell.character == 0);
+            emptyRow = emptyRow && cell.blank();
         EXPECT_EQ(run.screen().cursorRow() + 1, emptyRow ? s.cursorRow : s.cursorRow + 1);
     } else {
         EXPECT_EQ(run.screen().cursorVisible(), s.cursorVisible);
