@@ -12,15 +12,23 @@ namespace {
 // The PC numbers its colours blue-green-red from bit 0, ANSI red-green-blue.
 int ansiColour(int cga) { return ((cga & 1) << 2) | (cga & 2) | ((cga & 4) >> 2); }
 
-void appendNumber(std::string& out, int number) {
-    char digits[12];
+// The decimal digits of a number >= 0 into `digits`, most significant
+// first; returns how many.
+int spellNumber(int number, char* digits) {
+    char reversed[12];
     int length = 0;
     do {
-        digits[length++] = static_cast<char>('0' + number % 10);
+        reversed[length++] = static_cast<char>('0' + number % 10);
         number /= 10;
     } while (number > 0);
-    while (length > 0)
-        out += digits[--length];
+    for (int i = 0; i < length; ++i)
+        digits[i] = reversed[length - 1 - i];
+    return length;
+}
+
+void appendNumber(std::string& out, int number) {
+    char digits[12];
+    out.append(digits, static_cast<size_t>(spellNumber(number, digits)));
 }
 
 void appendRgb(std::string& out, const char* prefix, int cga) {
@@ -102,14 +110,6 @@ void appendColour(std::string& out, char layer, int colour, ColourMode mode) {
 void appendForeground(std::string& out, int colour, ColourMode mode) { appendColour(out, '3', colour, mode); }
 void appendBackground(std::string& out, int colour, ColourMode mode) { appendColour(out, '4', colour, mode); }
 
-// "ESC [ n X" with the count left out when it is 1.
-void appendSequence(std::string& out, int count, char final) {
-    out += "\x1b[";
-    if (count != 1)
-        appendNumber(out, count);
-    out += final;
-}
-
 // Moves are short: they fit a small buffer and never reach the heap.
 struct Move {
     char bytes[24];
@@ -119,16 +119,7 @@ struct Move {
             bytes[length++] = *text++;
     }
     void add(char c) { bytes[length++] = c; }
-    void addNumber(int number) {
-        char digits[12];
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + number % 10);
-            number /= 10;
-        } while (number > 0);
-        while (n > 0)
-            add(digits[--n]);
-    }
+    void addNumber(int number) { length += spellNumber(number, bytes + length); }
     // "ESC [ n final" with the count left out when it is 1.
     void add(int count, char final) {
         add("\x1b[");
@@ -149,6 +140,13 @@ struct Move {
         add('H');
     }
 };
+
+// "ESC [ n X" with the count left out when it is 1.
+void appendSequence(std::string& out, int count, char final) {
+    Move sequence;
+    sequence.add(count, final);
+    out.append(sequence.bytes, static_cast<size_t>(sequence.length));
+}
 
 // The ways of moving within the row: nothing, relative, backspaces, from
 // column 1 after CR, absolute (CHA). After the last column is written only
