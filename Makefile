@@ -1,23 +1,56 @@
 # Everything goes through CMake; these targets are the short names.
+# make and make run need only CMake and a C++17 compiler; make test, make
+# bench, make fuzz and make screenshot configure the rest (BUILD_TESTING)
+# and first install, on Debian or Ubuntu, the packages it needs.
 BUILD ?= build
+# The unit tests once more, under AddressSanitizer and UBSan.
+SANITIZED ?= $(BUILD)/sanitized
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE ?= cmake
+# cmake --build runs make itself: keep its output to the build's own lines.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure run test fuzz bench clean
+.PHONY: all build-tools configure testing run test fuzz bench clean
 all: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
-configure:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD)
+# One line on what to install, before CMake or the compiler fails less clearly.
+build-tools:
+	@what=; debian=; brew=; \
+	command -v $(CMAKE) >/dev/null 2>&1 || { what="CMake"; debian=" cmake"; brew=" cmake"; }; \
+	{ [ -n "$$CXX" ] && command -v "$$CXX"; } >/dev/null 2>&1 || command -v c++ >/dev/null 2>&1 || \
+	  command -v g++ >/dev/null 2>&1 || command -v clang++ >/dev/null 2>&1 || \
+	  { what="$${what:+$$what and }a C++17 compiler"; debian="$$debian g++"; brew="$$brew gcc"; }; \
+	[ -z "$$what" ] || { echo "pelcfg needs $$what: install it (Debian: sudo apt-get install$$debian; Homebrew: brew install$$brew)"; exit 1; }
 
-run: all
-	./$(BUILD)/pelcfg
+configure: build-tools
+	@test -f $(BUILD)/Makefile || $(CMAKE) -S . -B $(BUILD)
 
-test: all
+# The tests and the tools beside them, and what they need. Where the
+# configure finds something missing, the tree goes back to the program
+# alone, so that make run still works.
+testing:
+	@bash tools/test_packages.sh
+	@$(MAKE) --no-print-directory build-tools
+	@echo "$(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=ON"
+	@$(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=ON || \
+	  { $(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=OFF >/dev/null 2>&1; exit 1; }
+
+run: configure
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target pelcfg
+	$(abspath $(BUILD))/pelcfg
+
+test: testing
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
+	$(CMAKE) -S . -B $(SANITIZED) -DBUILD_TESTING=ON -DPELCFG_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CMAKE) --build $(SANITIZED) -j $(JOBS) --target unit_tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZED) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
 
 # make fuzz FUZZ_SECONDS=600: every fuzz target for that long, on its seeds.
 FUZZ_SECONDS ?= 60
-fuzz: all
+fuzz: testing
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	@for target in $(BUILD)/fuzz/*; do \
 	  echo "== $$(basename $$target) for $(FUZZ_SECONDS) s"; \
 	  bash tests/fuzz/run_fuzz.sh $$target tests/fuzz/seeds/$$(basename $$target) $(FUZZ_SECONDS) || exit 1; \
@@ -25,26 +58,28 @@ fuzz: all
 
 # make bench: bytes per key against ncurses and a naive redraw, CPU per key,
 # start-up in a pty and the size of PELCFG.COM, as one table.
-bench: all
-	./$(BUILD)/bench/pelcfg_bench
+bench: testing
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target pelcfg_bench
+	$(abspath $(BUILD))/bench/pelcfg_bench
 
 clean:
 	rm -rf $(BUILD)
 
-# Release: the DOS zip in dist/, the terminal build installed under PREFIX
-# (and DESTDIR, for packagers), and the README's pictures in docs/.
+# Release: the DOS zip in dist/, the terminal build installed (stripped)
+# under PREFIX (and DESTDIR, for packagers), and the README's pictures in docs/.
 .PHONY: dist install uninstall screenshot
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-dist: all
-	cmake --build $(BUILD) --target dist
+dist: configure
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target dist
 
-install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+install: configure
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target pelcfg
+	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 uninstall: configure
-	DESTDIR="$(DESTDIR)" cmake -D PREFIX="$(PREFIX)" -P $(BUILD)/pelcfg_uninstall.cmake
+	DESTDIR="$(DESTDIR)" $(CMAKE) -D PREFIX="$(PREFIX)" -P $(BUILD)/pelcfg_uninstall.cmake
 
-screenshot: all
-	cmake --build $(BUILD) --target screenshot
+screenshot: testing
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target screenshot

@@ -18,8 +18,6 @@ constexpr uint16_t visibleCursor = 0x0607;
 // Start line with bits 6-5 = 01: the setting the BIOS documents as invisible.
 constexpr uint16_t hiddenCursor = 0x3030;
 
-void endRunFromConsole(uint8_t code) { endRun(code); }
-
 void writeMonochromeMessage() {
     TextConsole::writeLine("BRASS PELICAN Config");
     TextConsole::writeLine("");
@@ -53,7 +51,7 @@ void endRun(uint8_t code) {
 
 void runPelcfg(const Platform& thePlatform) {
     platform = &thePlatform;
-    TextConsole::initialise(platform->console, endRunFromConsole);
+    TextConsole::initialise(platform->console, endRun);
     VideoBios::initialise(platform->console);
     ColourFile::initialise(platform->files);
 

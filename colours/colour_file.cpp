@@ -17,19 +17,23 @@ constexpr uint8_t lineFeed = 0x0A;
 constexpr uint8_t endOfFile = 0x1A;   // Ctrl-Z: nothing after it is read
 
 // Lines 1, 2, 4, 6, 8 and 10 as the writer puts them; the reader skips them.
-const char header[] = "BRASS PELICAN colour configuration file.";
-const char* const labels[5] = {"Main background:", "Main foreground:", "Status bar background:",
-                               "Status bar foreground:", "Hilighted text:"};
+constexpr char header[] = "BRASS PELICAN colour configuration file.";
 
-uint8_t* fieldsInFileOrder(ColourScheme& scheme, uint8_t index) {
-    switch (index) {
-    case 0: return &scheme.mainBackground;
-    case 1: return &scheme.mainForeground;
-    case 2: return &scheme.statusBackground;
-    case 3: return &scheme.statusForeground;
-    default: return &scheme.highlight;
-    }
+constexpr uint16_t textLength(const char* text) {
+    uint16_t length = 0;
+    while (text[length])
+        ++length;
+    return length;
 }
+
+// The header, each label and each value of up to three digits, each with CR LF.
+constexpr uint16_t longestFile() {
+    uint16_t length = textLength(header) + 2;
+    for (const SchemeField& field : schemeFields)
+        length = static_cast<uint16_t>(length + textLength(field.label) + 2 + 3 + 2);
+    return length;
+}
+static_assert(longestFile() == longestColourFile, "longestColourFile must be the longest file the writer makes");
 
 // -1 at the readable end.
 int peekByte(LineReader& reader) {
@@ -168,9 +172,9 @@ void loadColourFile() {
     openLineReader(reader, handle);
     TextLine line;
     bool valueError = false;
-    uint8_t candidates[5] = {};
+    uint8_t candidates[schemeFieldCount] = {};
     readTextLine(reader, line);   // header
-    for (uint8_t field = 0; field < 5; ++field) {
+    for (uint8_t field = 0; field < schemeFieldCount; ++field) {
         readTextLine(reader, line);   // label
         readTextLine(reader, line);
         int32_t value;
@@ -184,25 +188,25 @@ void loadColourFile() {
         loadDefaultColours();
         return;
     }
-    for (uint8_t field = 0; field < 5; ++field)
-        *fieldsInFileOrder(colourScheme, field) = candidates[field];
+    for (uint8_t field = 0; field < schemeFieldCount; ++field)
+        colourScheme.*schemeFields[field].member = candidates[field];
 }
 
-uint16_t formatColourFile(uint8_t (&out)[168]) {
+uint16_t formatColourFile(uint8_t (&out)[longestColourFile]) {
     Output output{out, 0};
     output.add(header);
     output.endLine();
-    for (uint8_t field = 0; field < 5; ++field) {
-        output.add(labels[field]);
+    for (const SchemeField& field : schemeFields) {
+        output.add(field.label);
         output.endLine();
-        output.addNumber(*fieldsInFileOrder(colourScheme, field));
+        output.addNumber(colourScheme.*field.member);
         output.endLine();
     }
     return output.length;
 }
 
 void saveColourFile() {
-    uint8_t bytes[168];
+    uint8_t bytes[longestColourFile];
     const uint16_t length = formatColourFile(bytes);
     const int handle = files->beginReplace(fileName);
     if (handle < 0)

@@ -45,6 +45,7 @@ void readTextLine(LineReader& reader, TextLine& line);
 bool parseInteger(const TextLine& line, int32_t& value);
 
 // The file's bytes for a scheme; returns the length (158 to 168).
-uint16_t formatColourFile(uint8_t (&out)[168]);
+constexpr uint16_t longestColourFile = 168;
+uint16_t formatColourFile(uint8_t (&out)[longestColourFile]);
 
 }  // namespace ColourFile

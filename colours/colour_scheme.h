@@ -13,6 +13,32 @@ struct ColourScheme {
     uint8_t highlight;
 };
 
+// One colour of the scheme: where it is kept, the label the colour file
+// gives it and its default.
+struct SchemeField {
+    uint8_t ColourScheme::*member;
+    const char* label;
+    uint8_t defaultValue;
+};
+
+// Every field once, in the order the colour file holds them.
+constexpr uint8_t schemeFieldCount = 5;
+inline constexpr SchemeField schemeFields[schemeFieldCount] = {
+    {&ColourScheme::mainBackground, "Main background:", 0},
+    {&ColourScheme::mainForeground, "Main foreground:", 7},
+    {&ColourScheme::statusBackground, "Status bar background:", 1},
+    {&ColourScheme::statusForeground, "Status bar foreground:", 7},
+    {&ColourScheme::highlight, "Hilighted text:", 15},
+};
+
+inline bool operator==(const ColourScheme& a, const ColourScheme& b) {
+    for (const SchemeField& field : schemeFields)
+        if (a.*field.member != b.*field.member)
+            return false;
+    return true;
+}
+inline bool operator!=(const ColourScheme& a, const ColourScheme& b) { return !(a == b); }
+
 // The one scheme of the run, and whether the user asked for a change since
 // start-up or the last save.
 extern ColourScheme colourScheme;

@@ -3,18 +3,19 @@
 
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "colours/colour_file.h"
 #include "colours/colour_scheme.h"
 #include "platform/platform.h"
+#include "platform/memory/files.h"
 #include "platform/posix/files.h"
-#include "tests/support/memory_files.h"
+#include "tests/support/scenario.h"
+#include "tests/support/scheme_printer.h"
 
 namespace {
 
 std::vector<std::string> readLines(const std::string& bytes, int count, uint16_t chunk = 128) {
-    ColourFile::initialise(MemoryFiles::services(bytes, chunk));
+    ColourFile::initialise(Memory::fileServices(bytes, chunk));
     ColourFile::LineReader reader;
     ColourFile::openLineReader(reader, 0);
     std::vector<std::string> lines;
@@ -129,7 +130,7 @@ TEST(ParseInteger, TwoHundredFiftyFiveSpacesThenADigitIsInvalid) {
 }
 
 std::string formatted() {
-    uint8_t bytes[168];
+    uint8_t bytes[ColourFile::longestColourFile];
     const uint16_t length = ColourFile::formatColourFile(bytes);
     return std::string(reinterpret_cast<char*>(bytes), length);
 }
@@ -153,11 +154,7 @@ TEST(ColourFileWriter, ExactBytes) {
 
 // Every value in every field survives a save and a load through real files.
 TEST(ColourFileWriter, RoundTripOfEveryValue) {
-    char directory[] = "/tmp/pelcfg-roundtrip-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(directory), 0);
+    const Scenarios::TemporaryWorkingDirectory directory;
     ColourFile::initialise(Posix::fileServices());
     for (int value = 0; value < 256; ++value) {
         const uint8_t v = static_cast<uint8_t>(value);
@@ -167,11 +164,8 @@ TEST(ColourFileWriter, RoundTripOfEveryValue) {
         ColourFile::saveColourFile();
         colourScheme = ColourScheme{9, 9, 9, 9, 9};
         ColourFile::loadColourFile();
-        EXPECT_EQ(std::memcmp(&colourScheme, &saved, sizeof saved), 0) << "value " << value;
+        EXPECT_EQ(colourScheme, saved) << "value " << value;
     }
-    unlink("PEL.CFG");
-    ASSERT_EQ(chdir(previous), 0);
-    rmdir(directory);
 }
 
 }  // namespace

@@ -1,18 +1,28 @@
-// Stepping and folding the five colours.
+// Stepping and folding the five colours, and comparing schemes.
 #include <gtest/gtest.h>
 
 #include "colours/colour_scheme.h"
+#include "tests/support/scheme_printer.h"
 
 namespace {
+
+TEST(ColourScheme, EqualOnlyWhenAllFiveFieldsAre) {
+    const ColourScheme base{3, 4, 5, 6, 7};
+    EXPECT_TRUE(base == (ColourScheme{3, 4, 5, 6, 7}));
+    EXPECT_FALSE(base != (ColourScheme{3, 4, 5, 6, 7}));
+    const ColourScheme oneDiffers[] = {
+        {0, 4, 5, 6, 7}, {3, 0, 5, 6, 7}, {3, 4, 0, 6, 7}, {3, 4, 5, 0, 7}, {3, 4, 5, 6, 0}, {3, 4, 5, 6, 255},
+    };
+    for (const ColourScheme& other : oneDiffers) {
+        EXPECT_FALSE(base == other) << ::testing::PrintToString(other);
+        EXPECT_TRUE(base != other) << ::testing::PrintToString(other);
+    }
+}
 
 TEST(ColourScheme, DefaultsFromAnyValues) {
     colourScheme = ColourScheme{200, 16, 255, 31, 99};
     loadDefaultColours();
-    EXPECT_EQ(colourScheme.mainBackground, 0);
-    EXPECT_EQ(colourScheme.mainForeground, 7);
-    EXPECT_EQ(colourScheme.statusBackground, 1);
-    EXPECT_EQ(colourScheme.statusForeground, 7);
-    EXPECT_EQ(colourScheme.highlight, 15);
+    EXPECT_EQ(colourScheme, (ColourScheme{0, 7, 1, 7, 15}));
 }
 
 // One key press: a step, then the fold of all five fields.
@@ -26,12 +36,9 @@ TEST(ColourScheme, SixteenStepsComeBackAndTouchNothingElse) {
         colourScheme = ColourScheme{3, 4, 5, 6, static_cast<uint8_t>(start)};
         for (int i = 1; i <= 16; ++i) {
             press(colourScheme.highlight);
-            EXPECT_EQ(colourScheme.highlight, (start + i) % 16);
+            EXPECT_EQ(colourScheme, (ColourScheme{3, 4, 5, 6, static_cast<uint8_t>((start + i) % 16)}))
+                << "from " << start << ", step " << i;
         }
-        EXPECT_EQ(colourScheme.mainBackground, 3);
-        EXPECT_EQ(colourScheme.mainForeground, 4);
-        EXPECT_EQ(colourScheme.statusBackground, 5);
-        EXPECT_EQ(colourScheme.statusForeground, 6);
     }
 }
 
@@ -46,19 +53,11 @@ TEST(ColourScheme, ValuesFromTheFileAboveFifteen) {
     // 16 folds on any other key, but its own letter takes it to 17.
     colourScheme = ColourScheme{16, 16, 16, 16, 16};
     press(colourScheme.mainForeground);
-    EXPECT_EQ(colourScheme.mainForeground, 17);
-    EXPECT_EQ(colourScheme.mainBackground, 0);
-    EXPECT_EQ(colourScheme.statusBackground, 0);
-    EXPECT_EQ(colourScheme.statusForeground, 0);
-    EXPECT_EQ(colourScheme.highlight, 0);
+    EXPECT_EQ(colourScheme, (ColourScheme{0, 17, 0, 0, 0}));
 
     colourScheme = ColourScheme{17, 15, 255, 32, 8};
     wrapColours();
-    EXPECT_EQ(colourScheme.mainBackground, 17);
-    EXPECT_EQ(colourScheme.mainForeground, 15);
-    EXPECT_EQ(colourScheme.statusBackground, 255);
-    EXPECT_EQ(colourScheme.statusForeground, 32);
-    EXPECT_EQ(colourScheme.highlight, 8);
+    EXPECT_EQ(colourScheme, (ColourScheme{17, 15, 255, 32, 8}));
 }
 
 }  // namespace

@@ -40,4 +40,9 @@ void pushKey(uint16_t word);
 void pushBreak();
 const ConsoleDevice& consoleDevice();
 
+// (main.cpp) Runs the whole program on the console as it is now, with these
+// files, to its end: the exit code, or -1 when the program waited for a key
+// after the last one of the script.
+int runProgram(const FileServices& files);
+
 }  // namespace Memory

@@ -235,7 +235,11 @@ bool openTerminal(std::string& problem) {
         terminal = -1;
         return false;
     }
-    if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    bool piped = pipe(wakePipe) == 0;
+    for (int i = 0; piped && i < 2; ++i)
+        piped = fcntl(wakePipe[i], F_SETFL, fcntl(wakePipe[i], F_GETFL) | O_NONBLOCK) == 0 &&
+                fcntl(wakePipe[i], F_SETFD, FD_CLOEXEC) == 0;
+    if (!piped) {
         problem = std::string("cannot make a pipe (") + std::strerror(errno) + ")";
         close(terminal);
         terminal = -1;

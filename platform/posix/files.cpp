@@ -7,27 +7,72 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
+
+#ifndef PATH_MAX
+#define PATH_MAX 4096
+#endif
 
 namespace {
 
-// One replacement at a time: the program saves once per run.
-struct Replacement {
-    int fd = -1;
-    char target[PATH_MAX];
-    char temporary[PATH_MAX];
-} replacement;
+bool (*readStop)() = nullptr;
 
-int openRead(const char* name) {
+// The first reason a save failed; empty while nothing has.
+char failure[128];
+
+void noteFailure(const char* why) {
+    if (!failure[0])
+        snprintf(failure, sizeof failure, "%s", why);
+}
+
+void noteError(int error) { noteFailure(strerror(error)); }
+
+// Answers that say the file system cannot do it, not that it failed.
+bool notSupported(int error) { return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
+
+// 0, or the error of a sync the file system could do and did not.
+int syncToDisk(int fd) {
+    for (;;) {
+        if (fsync(fd) == 0)
+            return 0;
+        if (errno != EINTR)
+            return notSupported(errno) ? 0 : errno;
+    }
+}
+
+int openNoWait(const char* name, int flags) {
     int fd;
     do
-        fd = open(name, O_RDONLY | O_CLOEXEC);
+        fd = open(name, flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Only a regular file: a FIFO would wait for a writer, a device could give
+// bytes for ever, a terminal would take the user's keys. The name is looked
+// at before the open, so that no device is opened at all, and the open file
+// after it, in case the name changed in between.
+int openRead(const char* name) {
+    struct stat named, opened;
+    if (stat(name, &named) != 0 || !S_ISREG(named.st_mode))
+        return -1;
+    const int fd = openNoWait(name, O_RDONLY);
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        return -1;
+    }
     return fd;
 }
 
 uint16_t readBytes(int fd, uint8_t* buffer, uint16_t size) {
     for (;;) {
+        if (readStop && readStop())
+            return 0;
         const ssize_t n = read(fd, buffer, size);
         if (n >= 0)
             return static_cast<uint16_t>(n);
@@ -38,102 +83,342 @@ uint16_t readBytes(int fd, uint8_t* buffer, uint16_t size) {
 
 void closeFile(int fd) { close(fd); }
 
-bool syncDirectoryOf(const char* name) {
-    char directory[PATH_MAX];
-    const char* slash = strrchr(name, '/');
-    if (!slash)
-        strcpy(directory, ".");
-    else
-        snprintf(directory, sizeof directory, "%.*s", static_cast<int>(slash - name), name);
-    const int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+// One save at a time: the program saves once per run.
+struct Save {
+    enum Way { None, Replacing, InPlace } way = None;
+    int fd = -1;
+    char target[PATH_MAX];      // the file itself, after the user's links
+    char temporary[PATH_MAX];   // the replacement, beside the target
+    // In place: the old bytes that the writes cover, to put back after a
+    // failure; the old length; how far the writes have come.
+    bool canRestore;
+    uint8_t oldBytes[4096];
+    off_t oldSize;
+    off_t position;
+} save;
+
+bool copyPath(char (&to)[PATH_MAX], const char* from, size_t length) {
+    if (length >= sizeof to) {
+        noteError(ENAMETOOLONG);
         return false;
-    const bool synced = fsync(fd) == 0 || errno == EINVAL;
-    close(fd);
-    return synced;
+    }
+    memcpy(to, from, length);
+    to[length] = '\0';
+    return true;
 }
 
-int beginReplace(const char* name) {
-    if (replacement.fd >= 0)
-        return -1;
-    struct stat existing;
-    mode_t mode = 0666;   // a new file gets the umask, like any created file
-    bool exists = false;
-    if (stat(name, &existing) == 0) {
-        // What cannot be written in place cannot be replaced either: a
-        // directory, a device, a file without write permission for us.
-        // A file with no write bit at all counts as read-only even for
-        // root, as a read-only file does on DOS.
-        if (!S_ISREG(existing.st_mode) || access(name, W_OK) != 0 || (existing.st_mode & 0222) == 0)
-            return -1;
-        mode = existing.st_mode & 07777;
-        exists = true;
-    } else if (errno != ENOENT) {
+// Follows `name` through the links that the user owns, as an editor saves
+// through a link. A link that anyone else owns is not followed: in a shared
+// folder it may have been planted to make us overwrite another file.
+// `exists` false: nothing is there yet under the final name.
+bool findTarget(const char* name, struct stat& found, bool& exists) {
+    if (!copyPath(save.target, name, strlen(name)))
+        return false;
+    for (int links = 0;; ++links) {
+        if (lstat(save.target, &found) != 0) {
+            if (errno != ENOENT) {
+                noteError(errno);
+                return false;
+            }
+            exists = false;
+            return true;
+        }
+        if (!S_ISLNK(found.st_mode)) {
+            exists = true;
+            return true;
+        }
+        if (found.st_uid != geteuid()) {
+            noteFailure("it is a link that another user owns");
+            return false;
+        }
+        if (links == 32) {
+            noteError(ELOOP);
+            return false;
+        }
+        char link[PATH_MAX];
+        const ssize_t length = readlink(save.target, link, sizeof link);
+        if (length < 0 || static_cast<size_t>(length) >= sizeof link) {
+            noteError(length < 0 ? errno : ENAMETOOLONG);
+            return false;
+        }
+        // A relative link is taken from the folder the link is in.
+        char next[PATH_MAX];
+        const char* slash = strrchr(save.target, '/');
+        const size_t folder = link[0] == '/' || !slash ? 0 : static_cast<size_t>(slash - save.target) + 1;
+        if (folder + static_cast<size_t>(length) >= sizeof next) {
+            noteError(ENAMETOOLONG);
+            return false;
+        }
+        memcpy(next, save.target, folder);
+        memcpy(next + folder, link, static_cast<size_t>(length));
+        next[folder + static_cast<size_t>(length)] = '\0';
+        memcpy(save.target, next, sizeof next);
+    }
+}
+
+// The new content goes into a new file beside the target, which takes the
+// target's name only when it is whole. -1 when it cannot be made so that
+// it keeps the owner and group; nothing is left behind then.
+int beginReplacement(const struct stat* existing) {
+    const char suffix[] = ".XXXXXX";
+    const size_t length = strlen(save.target);
+    if (length + sizeof suffix > sizeof save.temporary) {
+        noteError(ENAMETOOLONG);
         return -1;
     }
-    if (snprintf(replacement.target, sizeof replacement.target, "%s", name) >= int(sizeof replacement.target) ||
-        snprintf(replacement.temporary, sizeof replacement.temporary, "%s.XXXXXX", name) >=
-            int(sizeof replacement.temporary))
+    memcpy(save.temporary, save.target, length);
+    memcpy(save.temporary + length, suffix, sizeof suffix);
+    const int fd = mkstemp(save.temporary);
+    if (fd < 0) {
+        if (!existing)
+            noteError(errno);
         return -1;
-    const int fd = mkstemp(replacement.temporary);
-    if (fd < 0)
-        return -1;
+    }
     fcntl(fd, F_SETFD, FD_CLOEXEC);
-    if (!exists) {
-        const mode_t mask = umask(0);
+    mode_t mode;
+    struct stat made;
+    bool kept = true;
+    if (existing) {
+        mode = existing->st_mode & 07777;
+        // Root can give the file back to its owner; anyone else can only
+        // keep a group that is one of theirs.
+        kept = fstat(fd, &made) == 0 &&
+               ((made.st_uid == existing->st_uid && made.st_gid == existing->st_gid) ||
+                fchown(fd, existing->st_uid, existing->st_gid) == 0);
+    } else {
+        const mode_t mask = umask(0);   // a new file gets the umask, like any created file
         umask(mask);
-        mode &= ~mask;
+        mode = 0666 & ~mask;
     }
-    if (fchmod(fd, mode) != 0) {
+    // After the chown: a chown may clear the set-ID bits.
+    if (kept && fchmod(fd, mode) != 0) {
+        noteError(errno);
+        kept = false;
+    }
+    if (!kept) {
         close(fd);
-        unlink(replacement.temporary);
+        unlink(save.temporary);
         return -1;
     }
-    replacement.fd = fd;
+    save.way = Save::Replacing;
+    save.fd = fd;
     return fd;
 }
 
-bool writeBytes(int fd, const uint8_t* data, uint16_t size) {
+// Overwriting the file itself: whatever it is linked as and whoever owns it
+// stays, at the price that a crash in the middle may leave it half written.
+int beginInPlace(const struct stat& existing) {
+    // Read access too, to keep the old bytes that the new ones cover.
+    int fd = openNoWait(save.target, O_RDWR);
+    save.canRestore = fd >= 0;
+    if (fd < 0 && errno == EACCES)
+        fd = openNoWait(save.target, O_WRONLY);
+    if (fd < 0) {
+        noteError(errno);
+        return -1;
+    }
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !sameFile(opened, existing) || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        noteFailure("it changed while it was being saved");
+        return -1;
+    }
+    save.way = Save::InPlace;
+    save.fd = fd;
+    save.oldSize = opened.st_size;
+    save.position = 0;
+    return fd;
+}
+
+int beginReplace(const char* name) {
+    failure[0] = '\0';
+    if (save.way != Save::None) {
+        noteError(EBUSY);
+        return -1;
+    }
+    struct stat existing;
+    bool exists;
+    if (!findTarget(name, existing, exists))
+        return -1;
+    if (!exists)
+        return beginReplacement(nullptr);
+    if (!S_ISREG(existing.st_mode)) {
+        noteFailure(S_ISDIR(existing.st_mode) ? strerror(EISDIR) : "it is not a regular file");
+        return -1;
+    }
+    // A file with no write bit at all counts as read-only even for root,
+    // as a read-only file does on DOS.
+    if ((existing.st_mode & 0222) == 0) {
+        noteError(EACCES);
+        return -1;
+    }
+    if (faccessat(AT_FDCWD, save.target, W_OK, AT_EACCESS) != 0) {
+        noteError(errno);
+        return -1;
+    }
+    // A file with more than one name is only the same file for all of them
+    // when it is overwritten.
+    if (existing.st_nlink == 1) {
+        const int fd = beginReplacement(&existing);
+        if (fd >= 0 || failure[0])
+            return fd;
+    }
+    return beginInPlace(existing);
+}
+
+// Writes all of it, resuming after signals; `position` follows every byte
+// that reached the file.
+bool writeAll(int fd, const uint8_t* data, size_t size, off_t& position) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A write that takes nothing would take nothing again.
+            noteFailure(n < 0 ? strerror(errno) : "the file system took no bytes");
             return false;
         }
         data += n;
-        size = static_cast<uint16_t>(size - n);
+        size -= static_cast<size_t>(n);
+        position += n;
     }
     return true;
+}
+
+bool writeBytes(int fd, const uint8_t* data, uint16_t size) {
+    if (fd != save.fd || fd < 0)
+        return false;
+    if (save.way == Save::InPlace && save.canRestore) {
+        // Keep the old bytes this write will cover, so that a failure can
+        // put them back.
+        const off_t end = save.position + size;
+        const off_t covered = end < save.oldSize ? end : save.oldSize;
+        if (covered > static_cast<off_t>(sizeof save.oldBytes)) {
+            noteError(EFBIG);
+            return false;
+        }
+        for (off_t at = save.position; at < covered;) {
+            const ssize_t n = pread(fd, save.oldBytes + at, static_cast<size_t>(covered - at), at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                noteError(errno);
+                return false;
+            }
+            if (n == 0) {
+                save.oldSize = at;   // shorter than it was: the old file ends here
+                break;
+            }
+            at += n;
+        }
+    }
+    off_t position = save.position;
+    const bool written = writeAll(fd, data, size, position);
+    save.position = position;
+    return written;
+}
+
+void finish() {
+    save.way = Save::None;
+    save.fd = -1;
+}
+
+// The old bytes back where the new ones went, and the old length.
+void putOldBytesBack() {
+    const off_t covered = save.position < save.oldSize ? save.position : save.oldSize;
+    for (off_t at = 0; at < covered;) {
+        const ssize_t n = pwrite(save.fd, save.oldBytes + at, static_cast<size_t>(covered - at), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        at += n;
+    }
+    if (save.position > save.oldSize)
+        ftruncate(save.fd, save.oldSize);
+    syncToDisk(save.fd);
 }
 
 void abandonReplace(int fd) {
-    if (fd != replacement.fd)
+    if (fd != save.fd || fd < 0)
         return;
+    if (save.way == Save::InPlace && save.canRestore)
+        putOldBytesBack();
     close(fd);
-    unlink(replacement.temporary);
-    replacement.fd = -1;
+    if (save.way == Save::Replacing)
+        unlink(save.temporary);
+    finish();
 }
 
-bool commitReplace(int fd) {
-    if (fd != replacement.fd)
+// The rename itself must reach the disk before the save counts, where the
+// file system can say. A folder that cannot be opened cannot be asked.
+bool syncFolderOf(const char* name) {
+    char folder[PATH_MAX];
+    const char* slash = strrchr(name, '/');
+    if (!slash)
+        strcpy(folder, ".");
+    else if (slash == name)
+        strcpy(folder, "/");
+    else if (!copyPath(folder, name, static_cast<size_t>(slash - name)))
         return false;
-    if (fsync(fd) != 0) {
+    const int fd = openNoWait(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return true;
+    const int error = syncToDisk(fd);
+    close(fd);
+    if (error)
+        noteError(error);
+    return error == 0;
+}
+
+bool commitInPlace(int fd) {
+    int error = syncToDisk(fd);
+    if (error == 0 && save.position < save.oldSize) {
+        // Only now the old tail goes: until here the file began with the
+        // whole new content, which a reader takes without what follows it.
+        int truncated;
+        do
+            truncated = ftruncate(fd, save.position);
+        while (truncated != 0 && errno == EINTR);
+        if (truncated != 0) {
+            error = errno;
+        } else {
+            // No way back from here: the old tail is gone.
+            error = syncToDisk(fd);
+            close(fd);
+            finish();
+            if (error)
+                noteError(error);
+            return error == 0;
+        }
+    }
+    if (error) {
+        noteError(error);
         abandonReplace(fd);
         return false;
     }
-    replacement.fd = -1;
-    if (close(fd) != 0) {
-        unlink(replacement.temporary);
-        return false;
-    }
-    if (rename(replacement.temporary, replacement.target) != 0) {
-        unlink(replacement.temporary);
-        return false;
-    }
-    // The rename itself must reach the disk before the save counts.
-    syncDirectoryOf(replacement.target);
+    close(fd);
+    finish();
     return true;
+}
+
+bool commitReplace(int fd) {
+    if (fd != save.fd || fd < 0)
+        return false;
+    if (save.way == Save::InPlace)
+        return commitInPlace(fd);
+    if (const int error = syncToDisk(fd)) {
+        noteError(error);
+        abandonReplace(fd);
+        return false;
+    }
+    finish();
+    if (close(fd) != 0 || rename(save.temporary, save.target) != 0) {
+        noteError(errno);
+        unlink(save.temporary);
+        return false;
+    }
+    return syncFolderOf(save.target);
 }
 
 }  // namespace
@@ -146,5 +431,9 @@ const FileServices& fileServices() {
     };
     return services;
 }
+
+void setReadStop(bool (*stopRaised)()) { readStop = stopRaised; }
+
+const char* saveFailure() { return failure[0] ? failure : nullptr; }
 
 }  // namespace Posix

@@ -8,13 +8,26 @@
 #include "platform/posix/files.h"
 #include "platform/posix/console.h"
 
+namespace {
+
+// The terminal first, then why a save failed, on a line of its own below
+// the screen, which keeps its failure display.
+void handBack() {
+    Posix::restoreTerminal();
+    if (const char* why = Posix::saveFailure())
+        std::fprintf(stderr, "pelcfg: cannot save PEL.CFG: %s\n", why);
+}
+
+}  // namespace
+
 int main() {
     std::string problem;
     if (!Posix::openTerminal(problem)) {
         std::fprintf(stderr, "pelcfg: %s\n", problem.c_str());
         return 1;
     }
-    Posix::setHandBack(Posix::restoreTerminal);
+    Posix::setHandBack(handBack);
+    Posix::setReadStop(Posix::consoleDevice().breakRaised);
     const Platform platform = {Posix::consoleDevice(), Posix::fileServices(), Posix::exitProgram};
     runPelcfg(platform);
 }

@@ -309,7 +309,8 @@ uint8_t expectedMode(const Scenario& s) {
 // Everything the in-memory runner compares, and what only DOS can show:
 // the mode, and the interrupt vector the program must hand back.
 void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {
-    const std::string directory = Scenarios::makeTemporaryDirectory();
+    const Scenarios::TemporaryDirectory folder;
+    const std::string& directory = folder.path;
     const DosResult result = runInDosbox(s, machine, directory);
     ASSERT_EQ(result.failure, "") << "in " << directory;
     // The machine as the scenario starts it.
@@ -346,18 +347,6 @@ void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {
         EXPECT_EQ(end.breakVector, start.breakVector)
             << std::hex << "INT 1Bh not handed back: " << end.breakVector << " after, " << start.breakVector << " before";
     }
-    if (!::testing::Test::HasFailure())
-        Scenarios::removeDirectory(directory);
-    else
-        std::printf("The run is kept in %s\n", directory.c_str());
-}
-
-std::string testName(const std::string& name) {
-    std::string out = name;
-    for (char& c : out)
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return out;
 }
 
 const std::vector<Scenario>& table() {
@@ -377,61 +366,18 @@ Scenario fromTable(const std::string& name) {
 
 class DosboxScenario : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(DosboxScenario, EndsAsTheTableSays) { expectRunAsTheScenarioSays(GetParam(), Machine{}); }
-
-std::vector<Scenario> dosScenarios() {
-    std::vector<Scenario> selected;
-    for (const Scenario& s : table())
-        if (s.runsOn("dos"))
-            selected.push_back(s);
-    return selected;
+TEST_P(DosboxScenario, EndsAsTheTableSays) {
+    Machine machine;
+    machine.readOnlyDrive = GetParam().readOnlyDrive;
+    expectRunAsTheScenarioSays(GetParam(), machine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DosboxScenario, ::testing::ValuesIn(dosScenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return testName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DosboxScenario, ::testing::ValuesIn(Scenarios::scenariosFor("dos")),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                             return Scenarios::testName(info.param.name);
+                         });
 
 // ---------------------------------------------------------------- DOS only
-
-// The monochrome message takes the attribute of the cell under the cursor,
-// as INT 10h function 08h reads it, without the blink bit.
-TEST(DosboxMonochrome, MessageTakesTheAttributeUnderTheCursorWithoutBlink) {
-    Scenario s = fromTable("monochrome");
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    ASSERT_EQ(s.startColumn, 1);
-    s.found.cells[s.startRow - 1][0].attribute = 0x8F;   // bright, blinking
-    const char* lines[] = {"BRASS PELICAN Config", "", "Monochrome adaptor fitted.", "No point in configuring colours!!"};
-    for (int i = 0; i < 4; ++i) {
-        const int row = s.startRow - 1 + i;
-        for (size_t c = 0; lines[i][c]; ++c)
-            s.screen.cells[row][c].attribute = 0x0F;
-    }
-    expectRunAsTheScenarioSays(s, Machine{});
-}
-
-// A drive that cannot be written: the create fails, whether PEL.CFG is
-// there or not, and the old file stays.
-TEST(DosboxReadOnlyDrive, SaveFailsWithTheMessage) {
-    const Scenario failed = fromTable("save-over-directory-fails");
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    Scenario s = failed;
-    s.name = "save-on-read-only-drive";
-    s.file = Scenarios::FileKind::None;
-    s.saved = Scenarios::Saved::None;
-    expectRunAsTheScenarioSays(s, Machine{true});
-}
-
-TEST(DosboxReadOnlyDrive, SaveOverAnExistingFileFailsAndKeepsIt) {
-    const Scenario failed = fromTable("save-over-directory-fails");
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    Scenario s = failed;
-    const uint8_t values[5] = {2, 14, 4, 15, 12};
-    s.file = Scenarios::FileKind::Bytes;
-    s.fileBytes = Scenarios::schemeFileBytes(values);
-    s.saved = Scenarios::Saved::Unchanged;
-    // L brings the defaults back, so the screen is the one of a default save.
-    s.keys.insert(s.keys.begin(), Scenarios::Key{Scenarios::Key::Character, 'L'});
-    expectRunAsTheScenarioSays(s, Machine{true});
-}
 
 // Ctrl-Break at each DOS call of a save, just before DOS gets the call and
 // just after it has answered. Whatever the moment, PEL.CFG is whole: the
@@ -486,7 +432,8 @@ TEST_P(DosboxBreakDuringSave, LeavesPelCfgWholeAndHandsBackInt1Bh) {
     Machine machine;
     machine.breakAtFunction = moment.function;
     machine.breakAfterDos = moment.afterDos;
-    const std::string directory = Scenarios::makeTemporaryDirectory();
+    const Scenarios::TemporaryDirectory folder;
+    const std::string& directory = folder.path;
     const DosResult result = runInDosbox(s, machine, directory);
     ASSERT_EQ(result.failure, "") << "in " << directory;
     const Snapshot& end = result.finished;
@@ -531,10 +478,6 @@ TEST_P(DosboxBreakDuringSave, LeavesPelCfgWholeAndHandsBackInt1Bh) {
     std::printf("Ctrl-Break %s: exit %d, PEL.CFG %s, PEL.$$$ %s; the save's calls %s(the break at call %d)\n",
                 moment.name, result.exitCode, describe(hasSaved, saved).c_str(),
                 describe(hasTemporary, temporary).c_str(), hexList(end.saveCalls).c_str(), end.breakAtCall);
-    if (!::testing::Test::HasFailure())
-        Scenarios::removeDirectory(directory);
-    else
-        std::printf("The run is kept in %s\n", directory.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCall, DosboxBreakDuringSave, ::testing::ValuesIn(saveMoments),
@@ -542,7 +485,8 @@ INSTANTIATE_TEST_SUITE_P(EachCall, DosboxBreakDuringSave, ::testing::ValuesIn(sa
 
 // The toolchain by itself: DOS text output and an exit code.
 TEST(DosToolchain, ProgramPrintsAndEndsWithItsCode) {
-    const std::string directory = Scenarios::makeTemporaryDirectory();
+    const Scenarios::TemporaryDirectory folder;
+    const std::string& directory = folder.path;
     mkdir((directory + "/d").c_str(), 0755);
     mkdir((directory + "/home").c_str(), 0755);
     ASSERT_TRUE(copyFile(std::string(DOS_TOOLS_DIR) + "/HELLO.COM", directory + "/d/HELLO.COM"));
@@ -557,8 +501,6 @@ TEST(DosToolchain, ProgramPrintsAndEndsWithItsCode) {
     EXPECT_EQ(out, "Hello from DOS\r\n");
     EXPECT_TRUE(Scenarios::readWholeFile(directory + "/d/EXIT.TXT", code));
     EXPECT_EQ(code, "42\r\n");
-    if (!::testing::Test::HasFailure())
-        Scenarios::removeDirectory(directory);
 }
 
 }  // namespace

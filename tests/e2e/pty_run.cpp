@@ -71,6 +71,11 @@ PtyRun::PtyRun(const PtyOptions& options) : terminal(options.rows, options.colum
             if (out >= 0)
                 dup2(out, 1);
         }
+        if (!options.stderrPath.empty()) {
+            const int errors = open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (errors >= 0)
+                dup2(errors, 2);
+        }
         if (master > 2)
             close(master);
         if (slave > 2)

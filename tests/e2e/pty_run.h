@@ -16,6 +16,7 @@ struct PtyOptions {
     std::string colorTerm;        // COLORTERM; empty: not set
     std::string locale = "C.UTF-8";
     std::string stdoutPath;       // where standard output goes; empty: the terminal
+    std::string stderrPath;       // where standard error goes; empty: the terminal
     std::string shown;            // what the terminal shows before the start (the shell's lines)
     std::vector<int> ignoredSignals;   // SIG_IGN when started, as nohup leaves them
     int rows = 25, columns = 80;

@@ -95,10 +95,7 @@ void expectModesRestored(const PtyRun& run) {
     EXPECT_EQ(std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc), 0) << "control characters differ";
 }
 
-struct Directory {
-    std::string path = Scenarios::makeTemporaryDirectory();
-    ~Directory() { Scenarios::removeDirectory(path); }
-};
+using Directory = Scenarios::TemporaryDirectory;
 
 PtyOptions optionsIn(const Directory& directory) {
     PtyOptions options;
@@ -128,6 +125,7 @@ void runScenario(const TerminalCase& c) {
     options.shown = shownAtStart(s);
     // The screen is the terminal's even with standard output elsewhere.
     options.stdoutPath = elsewhere.path + "/stdout";
+    options.stderrPath = elsewhere.path + "/stderr";   // a failed save's reason goes there
     PtyRun run(options);
 
     ASSERT_TRUE(run.settle()) << "no key wait at the start\n" << run.dump();
@@ -187,16 +185,11 @@ void runScenario(const TerminalCase& c) {
 
 std::vector<TerminalCase> terminalCases() {
     std::vector<TerminalCase> cases;
-    const std::vector<Scenario> all = Scenarios::loadScenarios(PELCFG_SCENARIOS);
-    for (const Scenario& s : all) {
-        if (s.runsOn("terminal"))
-            cases.push_back({s, "", s.name});
-    }
-    // 24-bit colour: the colours the preview shows most of, and blink.
-    for (const Scenario& s : all)
-        if (s.name == "startup-no-file" || s.name == "startup-with-file" || s.name == "background-above-seven" ||
-            s.name == "file-value-16-saved-as-first-key")
+    for (const Scenario& s : Scenarios::scenariosFor("terminal")) {
+        cases.push_back({s, "", s.name});
+        if (s.alsoTrueColour)
             cases.push_back({s, "truecolor", s.name + "-truecolor"});
+    }
     return cases;
 }
 
@@ -206,10 +199,7 @@ TEST_P(TerminalScenarios, RunAsInTheTable) { runScenario(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, TerminalScenarios, ::testing::ValuesIn(terminalCases()),
                          [](const ::testing::TestParamInfo<TerminalCase>& info) {
-                             std::string name;
-                             for (char c : info.param.label)
-                                 name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
+                             return Scenarios::testName(info.param.label);
                          });
 
 TEST(TerminalEndToEnd, WithoutATerminalSaysSoOnOneLineAndEndsWithCode1) {

@@ -9,6 +9,7 @@
 
 #include "colours/colour_file.h"
 #include "colours/colour_scheme.h"
+#include "platform/memory/files.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/reference_reader.h"
 
@@ -19,12 +20,6 @@ namespace {
     std::abort();
 }
 
-bool same(const ColourScheme& scheme, const uint8_t values[5]) {
-    const uint8_t got[5] = {scheme.mainBackground, scheme.mainForeground, scheme.statusBackground,
-                            scheme.statusForeground, scheme.highlight};
-    return std::memcmp(got, values, 5) == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,17 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t chunk = static_cast<uint16_t>(size ? 1 + data[size - 1] % 600 : 512);
 
     const ColourScheme loaded = MemoryFiles::load(bytes, chunk);
-    if (!MemoryFiles::allClosed())
+    if (!Memory::allFilesClosed())
         failed("the file was left open");
     const Reference::Colours expected = Reference::readColourFile(bytes);
-    if (!same(loaded, expected.values))
+    if (loaded != expected.scheme())
         failed("the reader disagrees with the independent reading");
 
     colourScheme = loaded;
-    uint8_t written[168];
+    uint8_t written[ColourFile::longestColourFile];
     const uint16_t length = ColourFile::formatColourFile(written);
     const ColourScheme again = MemoryFiles::load(std::string(reinterpret_cast<char*>(written), length), chunk);
-    if (std::memcmp(&again, &loaded, sizeof loaded) != 0)
+    if (again != loaded)
         failed("the writer's file does not read back the same");
     return 0;
 }

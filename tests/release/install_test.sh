@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # install_test.sh SOURCE_DIR BUILD_DIR
 # make install and make uninstall as a user runs them, into temporary
-# DESTDIRs: with the default PREFIX and with one of our own.
+# DESTDIRs: with the default PREFIX and with one of our own. The program is
+# installed stripped.
 set -uo pipefail
 src=$1 build=$2
 # Run by ctest under make test: the make below is a fresh one, not a part
@@ -30,7 +31,12 @@ check_prefix() {   # DESTDIR PREFIX (empty: the Makefile's default)
   local want=".${prefix:-/usr/local}/bin/other-tool .${prefix:-/usr/local}/bin/pelcfg .${prefix:-/usr/local}/share/man/man1/pelcfg.1 "
   [ "$found" = "$want" ] || fail "installed files: '$found', want '$want'"
   [ -x "$root/bin/pelcfg" ] || fail "$root/bin/pelcfg is not executable"
-  cmp -s "$build/pelcfg" "$root/bin/pelcfg" || fail "$root/bin/pelcfg is not the built program"
+  # Stripped: the built program less its symbols and debug information.
+  strip -o "$tmp/stripped" "$build/pelcfg"
+  cmp -s "$tmp/stripped" "$root/bin/pelcfg" || fail "$root/bin/pelcfg is not the built program, stripped"
+  local sections
+  sections=$(LC_ALL=C readelf -S -W "$root/bin/pelcfg" | grep -oE '\.(symtab|debug_[a-z]+)' | sort -u | tr '\n' ' ')
+  [ -z "$sections" ] || fail "$root/bin/pelcfg keeps $sections"
   cmp -s "$src/docs/pelcfg.1" "$root/share/man/man1/pelcfg.1" || fail "the installed page is not docs/pelcfg.1"
   [ ! -x "$root/share/man/man1/pelcfg.1" ] || fail "the manual page is executable"
 

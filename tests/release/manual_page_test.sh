@@ -2,16 +2,12 @@
 # manual_page_test.sh SOURCE_DIR BUILD_DIR
 # The installed page, found by name as `man pelcfg` finds it, renders
 # without a warning and carries the sections a reader looks for.
-# Exit 77 (skipped) where man is not installed.
 set -uo pipefail
 src=$1 build=$2
 # Run by ctest under make test: the make below is a fresh one, not a part
 # of that make's job server.
 unset MAKEFLAGS MFLAGS MAKELEVEL
-if ! command -v man >/dev/null; then
-  echo "SKIP: man is not installed, the manual page was not rendered"
-  exit 77
-fi
+command -v man >/dev/null || { echo "FAIL: man is not installed (Debian: man-db)"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0

@@ -1,39 +1,13 @@
 #include "tests/support/memory_run.h"
 
-#include <csetjmp>
-
 #include "platform/posix/files.h"
 
 namespace MemoryRun {
 
-namespace {
-
-std::jmp_buf runEnded;
-int exitCode;
-
-// The program's frames hold nothing to destroy, so jumping out of them is
-// how a headless run ends without ending the test process.
-void exitProgram(uint8_t code) {
-    exitCode = code;
-    std::longjmp(runEnded, 1);
-}
-
-void outOfKeys() {
-    exitCode = -1;
-    std::longjmp(runEnded, 1);
-}
-
-}  // namespace
-
 Result runPrepared() {
-    Memory::State& state = Memory::state();
-    state.outOfKeys = outOfKeys;
-    static Platform platform;
-    platform = Platform{Memory::consoleDevice(), Posix::fileServices(), exitProgram};
-    if (setjmp(runEnded) == 0)
-        runPelcfg(platform);
     Result result;
-    result.exitCode = exitCode;
+    result.exitCode = Memory::runProgram(Posix::fileServices());
+    const Memory::State& state = Memory::state();
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c)
             result.screen.cells[r][c] = Scenarios::Cell{state.cells[r][c].character, state.cells[r][c].attribute};

@@ -338,6 +338,10 @@ std::vector<Scenario> loadScenarios(const std::string& path) {
                 need(1);
                 if (!haveScreen || !haveExit || !haveCursor)
                     fail(path, lineNumber, "scenario '" + s.name + "' needs exit, cursor and screen");
+                if (s.readOnlyDrive && (s.runsOn("memory") || s.runsOn("terminal")))
+                    fail(path, lineNumber, "only the dos runner has a read-only drive: add 'only dos'");
+                if (s.alsoTrueColour && !s.runsOn("terminal"))
+                    fail(path, lineNumber, "'truecolour' is for scenarios that the terminal runs");
                 scenarios.push_back(s);
                 where = Outside;
             } else if (word == "only") {
@@ -401,6 +405,14 @@ std::vector<Scenario> loadScenarios(const std::string& path) {
                     s.saved = Saved::Bytes;
                     s.savedBytes = bytes;
                 }
+            } else if (word == "drive") {
+                need(2);
+                if (t[1].text != "readonly")
+                    fail(path, lineNumber, "the only drive kind is 'readonly'");
+                s.readOnlyDrive = true;
+            } else if (word == "truecolour") {
+                need(1);
+                s.alsoTrueColour = true;
             } else if (word == "keys") {
                 for (size_t i = 1; i < t.size(); ++i)
                     if (t[i].quoted || !parseKey(t[i].text, s.keys))
@@ -434,6 +446,22 @@ std::vector<Scenario> loadScenarios(const std::string& path) {
     if (scenarios.empty())
         fail(path, lineNumber, "the table holds no scenario");
     return scenarios;
+}
+
+std::vector<Scenario> scenariosFor(const std::string& runner) {
+    std::vector<Scenario> selected;
+    for (const Scenario& s : loadScenarios(PELCFG_SCENARIOS))
+        if (s.runsOn(runner))
+            selected.push_back(s);
+    return selected;
+}
+
+std::string testName(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return out;
 }
 
 }  // namespace Scenarios

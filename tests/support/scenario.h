@@ -36,6 +36,8 @@ struct Scenario {
     FileKind file = FileKind::None;
     std::string fileBytes;
     bool fileReadOnly = false;
+    bool readOnlyDrive = false;   // the current directory cannot be written (DOS only)
+    bool alsoTrueColour = false;  // the terminal runs it once more with 24-bit colour
     std::vector<Key> keys;
     int exitCode = 0;   // -1: still waiting for a key when the keys ran out
     uint8_t cursorColumn = 1, cursorRow = 1;
@@ -53,6 +55,12 @@ inline void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
 // pass as an empty one.
 std::vector<Scenario> loadScenarios(const std::string& path);
 
+// The table's scenarios that this runner ("memory", "terminal", "dos") runs.
+std::vector<Scenario> scenariosFor(const std::string& runner);
+
+// A scenario's name as a gtest name: anything but letters and digits as _.
+std::string testName(const std::string& name);
+
 std::string schemeFileBytes(const uint8_t values[5]);
 std::string describeDifferences(const Screen& expected, const Screen& actual);
 const char* keyName(const Key& key);
@@ -69,6 +77,32 @@ namespace Scenarios {
 std::string makeTemporaryDirectory();
 // Removes it and everything in it.
 void removeDirectory(const std::string& path);
+
+// A fresh empty directory for one test, removed with everything in it when
+// this goes out of scope, however the test ends; only when the test has
+// failed is it kept for a look, with its path printed.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::string path;
+};
+
+// A temporary directory that is the current one while this lives; the
+// previous current directory comes back when it goes, also when a failed
+// assertion ends the test early.
+class TemporaryWorkingDirectory {
+public:
+    TemporaryWorkingDirectory();
+    ~TemporaryWorkingDirectory();
+    const std::string& path() const { return directory.path; }
+
+private:
+    std::string previous;
+    TemporaryDirectory directory;
+};
 // PEL.CFG in the directory as the scenario starts it.
 void writeStartFiles(const Scenario& s, const std::string& directory);
 // "" when PEL.CFG in the directory is what the scenario expects after the run.

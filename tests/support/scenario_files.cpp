@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,36 @@ void removeDirectory(const std::string& path) {
         closedir(dir);
     }
     rmdir(path.c_str());
+}
+
+TemporaryDirectory::TemporaryDirectory() : path(makeTemporaryDirectory()) {}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    if (::testing::Test::HasFailure())
+        std::printf("Kept for a look after the failure: %s\n", path.c_str());
+    else
+        removeDirectory(path);
+}
+
+TemporaryWorkingDirectory::TemporaryWorkingDirectory() {
+    char here[4096];
+    if (!getcwd(here, sizeof here)) {
+        std::perror("getcwd");
+        std::abort();
+    }
+    previous = here;
+    if (chdir(directory.path.c_str()) != 0) {
+        std::perror("chdir");
+        std::abort();
+    }
+}
+
+// Back out first: the directory member goes only after this body.
+TemporaryWorkingDirectory::~TemporaryWorkingDirectory() {
+    if (chdir(previous.c_str()) != 0) {
+        std::perror("chdir back");
+        std::abort();
+    }
 }
 
 std::string strayFiles(const std::string& directory) {
