@@ -287,7 +287,6 @@ void appendColumnMove(std::string& out, int fromColumn, int toColumn, bool pendi
     appendShortestMove(out, true, fromColumn, 0, toColumn, 0, pendingWrap, true);
 }
 
-int glyphLength(uint8_t character, Glyphs::Set set) { return Glyphs::length(character, set); }
 
 int sequenceLength(int count) {
     // ESC [ digits final, the digits left out for 1.
@@ -338,7 +337,7 @@ void Encoder::setBlankAttribute(const Frame& target, int row, int column, std::s
 }
 
 void Encoder::writeCell(const Cell& cell, std::string& out) {
-    Glyphs::append(out, cell.character, style.glyphs);
+    glyphs[cell.character].appendTo(out);
     shown[cursorRow][cursorColumn] = Cell{cell.character, attribute};
     if (cursorColumn + 1 == columns)
         pendingWrap = true;
@@ -357,7 +356,7 @@ void Encoder::moveTo(const Frame& target, int column, int row, std::string& out)
         for (int c = cursorColumn; c < column && writable; ++c) {
             const Cell& cell = target.cells[row][c];
             writable = cell.blank() ? (cell.attribute & 0x70) == (attribute & 0x70) : cell.attribute == attribute;
-            again += glyphLength(cell.character, style.glyphs);
+            again += glyphs[cell.character].length;
         }
         if (writable && again < sequenceLength(column - cursorColumn)) {
             while (cursorColumn < column)
@@ -408,30 +407,40 @@ void Encoder::eraseBlanks(const Frame& target, int row, int column, std::string&
     }
 }
 
-// A glyph, and the same glyph after it by REP where that is shorter.
+// A glyph, and the same glyph after it by REP where that is shorter; then
+// on along the row while the next cell is a changed glyph in the same
+// attribute, which needs neither a move nor a change of colours.
 void Encoder::writeGlyphs(const Frame& target, int row, int column, std::string& out) {
     const Cell* wanted = target.cells[row];
-    const Cell cell = wanted[column];
     moveTo(target, column, row, out);
-    setAttribute(cell.attribute, out);
-    writeCell(cell, out);
-    if (!style.repeat)
-        return;
-    int last = column;
-    for (int c = column + 1; c < columns && wanted[c] == cell; ++c)
-        if (!shown[row][c].looksLike(cell))
-            last = c;
-    const int repeats = last - column;
-    if (repeats == 0 || sequenceLength(repeats) >= repeats * glyphLength(cell.character, style.glyphs))
-        return;
-    appendSequence(out, repeats, 'b');
-    for (int c = column + 1; c <= last; ++c)
-        shown[row][c] = cell;
-    if (last + 1 == columns) {
-        cursorColumn = last;
-        pendingWrap = true;
-    } else {
-        cursorColumn = last + 1;
+    setAttribute(wanted[column].attribute, out);
+    for (;;) {
+        const Cell cell = wanted[column];
+        writeCell(cell, out);
+        if (style.repeat) {
+            int last = column;
+            for (int c = column + 1; c < columns && wanted[c] == cell; ++c)
+                if (!shown[row][c].looksLike(cell))
+                    last = c;
+            const int repeats = last - column;
+            if (repeats > 0 && sequenceLength(repeats) < repeats * glyphs[cell.character].length) {
+                appendSequence(out, repeats, 'b');
+                for (int c = column + 1; c <= last; ++c)
+                    shown[row][c] = cell;
+                column = last;
+                if (last + 1 == columns) {
+                    cursorColumn = last;
+                    pendingWrap = true;
+                } else {
+                    cursorColumn = last + 1;
+                }
+            }
+        }
+        if (pendingWrap || ++column == columns)
+            return;
+        const Cell& next = wanted[column];
+        if (next.blank() || next.attribute != attribute || shown[row][column].looksLike(next))
+            return;
     }
 }
 

@@ -61,7 +61,7 @@ void appendColumnMove(std::string& out, int fromColumn, int toColumn, bool pendi
 
 class Encoder {
 public:
-    explicit Encoder(Style style) : style(style) {}
+    explicit Encoder(Style style) : style(style), glyphs(Glyphs::spellings(style.glyphs)) {}
     // The terminal's content is unknown: the next encode clears it and
     // draws every cell.
     void invalidate();
@@ -88,6 +88,7 @@ private:
     void writeCell(const Cell& cell, std::string& out);
 
     Style style;
+    const Glyphs::Spelling* glyphs;
     int shownRows = rows;
     bool contentKnown = false;
     Cell shown[rows][columns];
