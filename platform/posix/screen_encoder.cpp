@@ -438,6 +438,13 @@ void Encoder::writeGlyphs(const Frame& target, int row, int column, std::string&
         }
         if (pendingWrap || ++column == columns)
             return;
+        if (wanted[column].blank() && ((wanted[column].attribute ^ attribute) & 0x70) == 0 && column + 1 < columns &&
+            !wanted[column + 1].blank() && !shown[row][column].looksLike(wanted[column])) {
+            // One blank between words, on the background in force: a space,
+            // as the run of one blank would be.
+            writeCell(Cell{' ', attribute}, out);
+            ++column;
+        }
         const Cell& next = wanted[column];
         if (next.blank() || next.attribute != attribute || shown[row][column].looksLike(next))
             return;
