@@ -253,6 +253,34 @@ TEST(TerminalEndToEnd, AnIgnoredSigintStaysIgnored) {
     expectModesRestored(run);
 }
 
+// The program writes nothing on row 25, so an 80x24 terminal (xterm's
+// default) shows all of it, and its keys count.
+TEST(TerminalEndToEnd, An80x24TerminalShowsTheWholeScreen) {
+    Directory full, short24;
+    PtyRun tall(optionsIn(full));
+    PtyOptions options = optionsIn(short24);
+    options.rows = 24;
+    PtyRun run(options);
+    ASSERT_TRUE(tall.settle());
+    ASSERT_TRUE(run.settle());
+    for (int round = 0; round < 2; ++round) {
+        for (int row = 0; row < 24; ++row)
+            for (int column = 0; column < 80; ++column) {
+                const VtermScreen::Cell want = tall.screen().cell(row, column), seen = run.screen().cell(row, column);
+                const Scenarios::Cell meant{want.character, want.attribute}, shown{seen.character, seen.attribute};
+                ASSERT_TRUE(seen.problem.empty() && shown.looksLike(meant))
+                    << "round " << round << ", cell " << column + 1 << "," << row + 1 << "\n" << run.dump();
+            }
+        if (round == 0) {
+            tall.type("c");
+            run.type("c");
+            ASSERT_TRUE(tall.settle());
+            ASSERT_TRUE(run.settle());
+        }
+    }
+    EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";
+}
+
 TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeAndTheScreenComesBackWhenItGrows) {
     Directory directory;
     PtyRun run(optionsIn(directory));
