@@ -191,6 +191,28 @@ TEST_F(TerminalScreenTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
     EXPECT_NE(take().find("\x1b[H\x1b[2J"), std::string::npos);
 }
 
+// After a suspend the terminal shows whatever the shell left: repaint()
+// makes the next frame clear it and draw everything, cursor state included.
+TEST_F(TerminalScreenTest, RepaintDrawsEverythingAgain) {
+    start();
+    TextConsole::setTextMode80x25();
+    TextConsole::writeText("kept");
+    VideoBios::setCursorShape(0x2000);
+    VtermScreen terminal;
+    terminal.feed(take());
+    screen->leave(sent);
+    terminal.feed(take());
+    terminal.feed("\x1b[0m\x1b[H\x1b[2J$ fg\r\n");   // the shell's own output meanwhile
+    screen->present(sent);
+    EXPECT_EQ(take(), "") << "nothing changed for the program, so nothing is sent without repaint()";
+    screen->repaint();
+    screen->present(sent);
+    terminal.feed(take());
+    EXPECT_EQ(rowText(terminal, 0), "kept");
+    EXPECT_EQ(rowText(terminal, 1), "");
+    EXPECT_FALSE(terminal.cursorVisible());
+}
+
 // Each size the notice is shown in: its words wrapped to the width, on as
 // many rows as there are, and nothing past the terminal's edge.
 TEST_F(TerminalScreenTest, TheNoticeFitsTheTerminalItIsShownIn) {
