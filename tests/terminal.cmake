@@ -10,6 +10,7 @@ target_link_libraries(pelcfg_vterm_screen PUBLIC pelcfg_terminal_pure pelcfg_vte
 
 add_executable(terminal_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_key_decoder_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/terminal_colour_mode_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_encoder_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_screen_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_glyphs_test.cpp

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/key_decoder.h"
@@ -129,44 +130,77 @@ TEST(KeyDecoderTest, NulByteIsTheExtendedKeyOfCtrlAt) {
     EXPECT_EQ(KeyDecoding::ctrlAtKey & 0xFF, 0);
 }
 
-TEST(KeyDecoderTest, LoneEscapeComesAfterTheDelay) {
-    Decoder decoder;
-    Words out;
-    take(out, decoder.feed(0x1B, 100));
-    EXPECT_TRUE(decoder.waiting());
-    EXPECT_EQ(decoder.deadline(), 100u + KeyDecoding::escapeDelayMs);
-    take(out, decoder.advance(149));
-    EXPECT_TRUE(out.empty()) << "ESC came before the delay was over";
-    take(out, decoder.advance(150));
-    EXPECT_EQ(out, Words{27});
-    EXPECT_FALSE(decoder.waiting());
+// Bytes with the time each arrives, and pauses: what each step gives, and
+// whether the decoder is still waiting after it.
+struct TimedStep {
+    enum Kind { Byte, Pause } kind;
+    uint8_t byte;   // for Byte
+    uint64_t atMs;
+    Words keys;     // what this step gives
+    bool waitingAfter;
+};
+
+struct TimedCase {
+    const char* name;
+    std::vector<TimedStep> steps;
+};
+
+void PrintTo(const TimedCase& c, std::ostream* out) { *out << c.name; }
+
+TimedStep byteAt(uint8_t byte, uint64_t atMs, Words keys, bool waitingAfter) {
+    return {TimedStep::Byte, byte, atMs, std::move(keys), waitingAfter};
+}
+TimedStep pauseUntil(uint64_t atMs, Words keys, bool waitingAfter) {
+    return {TimedStep::Pause, 0, atMs, std::move(keys), waitingAfter};
 }
 
-TEST(KeyDecoderTest, TheDelayRunsFromTheLastByte) {
+class TimedInput : public ::testing::TestWithParam<TimedCase> {};
+
+TEST_P(TimedInput, GivesEachKeyWhenItsTimeComes) {
     Decoder decoder;
-    Words out;
-    take(out, decoder.feed(0x1B, 0));
-    take(out, decoder.feed('[', 40));
-    take(out, decoder.advance(80));   // 80 ms after the ESC, 40 after the [
-    take(out, decoder.feed('A', 85));
-    EXPECT_EQ(out, Words{up});
+    const std::vector<TimedStep>& steps = GetParam().steps;
+    uint64_t lastByteMs = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const TimedStep& step = steps[i];
+        Words out;
+        if (step.kind == TimedStep::Byte) {
+            take(out, decoder.feed(step.byte, step.atMs));
+            lastByteMs = step.atMs;
+        } else {
+            take(out, decoder.advance(step.atMs));
+        }
+        EXPECT_EQ(out, step.keys) << "step " << i << " at " << step.atMs << " ms";
+        EXPECT_EQ(decoder.waiting(), step.waitingAfter) << "step " << i << " at " << step.atMs << " ms";
+        if (decoder.waiting()) {
+            EXPECT_EQ(decoder.deadline(), lastByteMs + KeyDecoding::escapeDelayMs) << "step " << i;
+        }
+    }
 }
 
-TEST(KeyDecoderTest, AByteAfterTheDelayIsAKeyOfItsOwn) {
-    // The caller need not have called advance(): a late byte ends the wait.
-    Decoder decoder;
-    Words out;
-    take(out, decoder.feed(0x1B, 0));
-    take(out, decoder.feed('y', 50));
-    EXPECT_EQ(out, (Words{27, 'y'}));
-
-    Words late;
-    Decoder again;
-    take(late, again.feed(0x1B, 0));
-    take(late, again.feed('[', 10));
-    take(late, again.feed('A', 200));
-    EXPECT_EQ(late, (Words{other, 'A'})) << "a sequence cut off by a pause";
-}
+// The delay is 50 ms, counted from the last byte; a byte that comes after
+// it ends the wait by itself, whether or not advance() was called between.
+INSTANTIATE_TEST_SUITE_P(
+    EscapeDelay, TimedInput,
+    ::testing::Values(
+        TimedCase{"LoneEscapeComesAfterTheDelay",
+                  {byteAt(0x1B, 100, {}, true), pauseUntil(149, {}, true), pauseUntil(150, {27}, false)}},
+        TimedCase{"TheDelayRunsFromTheLastByte",
+                  {byteAt(0x1B, 0, {}, true), byteAt('[', 40, {}, true), pauseUntil(80, {}, true),
+                   byteAt('A', 85, {up}, false)}},
+        TimedCase{"AByteJustBeforeTheDelayStillBelongsToTheSequence",
+                  {byteAt(0x1B, 0, {}, true), byteAt('O', 49, {}, true), byteAt('P', 98, {f(1)}, false)}},
+        TimedCase{"ALateByteAfterEscapeIsAKeyOfItsOwn",
+                  {byteAt(0x1B, 0, {}, true), byteAt('y', 50, {27, 'y'}, false)}},
+        TimedCase{"ALateByteCutsASequenceOff",
+                  {byteAt(0x1B, 0, {}, true), byteAt('[', 10, {}, true), byteAt('A', 200, {other, 'A'}, false)}},
+        TimedCase{"ALateEscapeStartsTheNextWait",
+                  {byteAt(0x1B, 0, {}, true), byteAt(0x1B, 60, {27}, true), pauseUntil(109, {}, true),
+                   pauseUntil(110, {27}, false)}},
+        TimedCase{"AnUnfinishedUtf8CharacterEndsAfterTheDelay",
+                  {byteAt(0xC3, 0, {}, true), pauseUntil(49, {}, true), pauseUntil(50, {other}, false)}},
+        TimedCase{"APauseWithNothingWaitingGivesNothing",
+                  {pauseUntil(10, {}, false), byteAt('a', 20, {'a'}, false), pauseUntil(500, {}, false)}}),
+    [](const ::testing::TestParamInfo<TimedCase>& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoderTest, ResetForgetsAnUnfinishedSequence) {
     Decoder decoder;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <optional>
 #include <poll.h>
 #include <strings.h>
 #include <sys/ioctl.h>
@@ -22,44 +23,99 @@ namespace Posix {
 
 namespace {
 
-int terminal = -1;
-struct termios foundModes;
-bool opened = false;
-
-TerminalScreen::Screen* screen;
-std::string output;
-
-KeyDecoding::Decoder decoder;
 // Decoded keys not yet taken: at most three per byte of one read.
 constexpr unsigned readSize = 64;
-uint16_t keyQueue[4 * readSize];
-unsigned keyHead, keyCount;
 
-uint16_t equipment;
+class KeyQueue {
+public:
+    bool empty() const { return count == 0; }
+    void push(const KeyDecoding::Keys& keys) {
+        for (uint8_t i = 0; i < keys.count && count < size; ++i, ++count)
+            words[(head + count) % size] = keys.words[i];
+    }
+    uint16_t pop() {
+        const uint16_t word = words[head];
+        head = (head + 1) % size;
+        --count;
+        return word;
+    }
+    void clear() { count = 0; }
 
-// Signal handlers only set a flag and write to the pipe, which wakes a
-// waiting readKey; everything else happens in the program's own flow.
-int wakePipe[2] = {-1, -1};
-volatile sig_atomic_t breakFlag;
-volatile sig_atomic_t resizeFlag;
+private:
+    static constexpr unsigned size = 4 * readSize;
+    uint16_t words[size];
+    unsigned head = 0, count = 0;
+};
+
+// Everything the device holds, in one place, so that one function can hand
+// all of it back however far the opening got.
+struct Terminal {
+    int fd = -1;
+    struct termios foundModes;
+    bool modesTaken = false;   // raw mode is set and must be undone
+    bool opened = false;       // the program may have drawn: leave() owes the terminal its bytes
+    std::optional<TerminalScreen::Screen> screen;
+    std::string output;
+    uint64_t outputGiveUpAt = 0;   // after a break: the end of the wait for a terminal that takes nothing
+    KeyDecoding::Decoder decoder;
+    KeyQueue keys;
+    uint16_t equipment = 0;
+
+    // Signal handlers only set a flag and write to the pipe, which wakes a
+    // waiting readKey; everything else happens in the program's own flow.
+    int wakePipe[2] = {-1, -1};
+    volatile sig_atomic_t breakFlag = 0;
+    volatile sig_atomic_t resizeFlag = 0;
+    volatile sig_atomic_t suspendFlag = 0;    // Ctrl-Z, SIGTSTP
+    volatile sig_atomic_t continueFlag = 0;   // SIGCONT: the terminal may have been used meanwhile
+    // What a crashing program must still hand back, read by its handler.
+    volatile sig_atomic_t rawSet = 0;
+};
+
+Terminal state;
 
 void wake() {
     const int saved = errno;
     const char byte = 0;
-    if (write(wakePipe[1], &byte, 1) < 0) {
+    if (state.wakePipe[1] >= 0 && write(state.wakePipe[1], &byte, 1) < 0) {
         // Full: a wake-up is pending already.
     }
     errno = saved;
 }
 
 void onBreak(int) {
-    breakFlag = 1;
+    state.breakFlag = 1;
     wake();
 }
 
 void onResize(int) {
-    resizeFlag = 1;
+    state.resizeFlag = 1;
     wake();
+}
+
+void onSuspend(int) {
+    state.suspendFlag = 1;
+    wake();
+}
+
+void onContinue(int) {
+    state.continueFlag = 1;
+    wake();
+}
+
+// A fault (or its signal sent from outside): the program cannot go on to
+// its normal way out, so the handler itself hands back what it safely can,
+// and the signal then does what it does by default.
+void onFault(int signal) {
+    if (state.rawSet) {
+        static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
+        if (state.screen && state.screen->fullScreen() && write(state.fd, reset, sizeof reset - 1) < 0) {
+            // Nothing more can be done for the screen.
+        }
+        tcsetattr(state.fd, TCSANOW, &state.foundModes);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 // A disposition of SIG_IGN was chosen by whoever started us (nohup): keep it.
@@ -75,66 +131,141 @@ void catchSignal(int signal, void (*handler)(int)) {
     sigaction(signal, &action, nullptr);
 }
 
+// Every signal whose default ends the process is a Ctrl-Break: the run ends
+// the normal way, the terminal handed back, a save under way finished or
+// abandoned. Ctrl-C and Ctrl-\ come as SIGINT and SIGQUIT.
+void catchSignals() {
+    static const int breaks[] = {
+        SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+#ifdef SIGVTALRM
+        SIGVTALRM,
+#endif
+#ifdef SIGPROF
+        SIGPROF,
+#endif
+#ifdef SIGXCPU
+        SIGXCPU,
+#endif
+#ifdef SIGPOLL
+        SIGPOLL,
+#endif
+#ifdef SIGPWR
+        SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+        SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+        SIGLOST,
+#endif
+    };
+    for (int signal : breaks)
+        catchSignal(signal, onBreak);
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        catchSignal(signal, onBreak);
+#endif
+    static const int faults[] = {
+        SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+#ifdef SIGTRAP
+        SIGTRAP,
+#endif
+#ifdef SIGSYS
+        SIGSYS,
+#endif
+#ifdef SIGEMT
+        SIGEMT,
+#endif
+    };
+    for (int signal : faults)
+        catchSignal(signal, onFault);
+    catchSignal(SIGTSTP, onSuspend);
+    catchSignal(SIGCONT, onContinue);
+    catchSignal(SIGWINCH, onResize);
+}
+
 uint64_t nowMs() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec / 1000000);
 }
 
+void drainWakePipe() {
+    char bytes[64];
+    while (read(state.wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+// How long output still waits, all writes together, for a terminal that
+// takes none once a break is up: the run must end even where the terminal
+// stopped reading.
+constexpr uint64_t breakPatienceMs = 200;
+
+// How long to sleep when the terminal says it can take output and then
+// takes none (its output suspended): poll() cannot wait for that.
+constexpr int suspendedOutputRetryMs = 10;
+
+// The terminal does not block: a full terminal is waited for in poll(),
+// where a signal's wake-up comes through.
 void writeAll(const std::string& bytes) {
     size_t done = 0;
+    bool saidWritable = false;
     while (done < bytes.size()) {
-        const ssize_t written = write(terminal, bytes.data() + done, bytes.size() - done);
+        const ssize_t written = write(state.fd, bytes.data() + done, bytes.size() - done);
         if (written > 0) {
             done += static_cast<size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
+            saidWritable = false;
             continue;
-        } else if (written < 0 && errno == EAGAIN) {
-            struct pollfd out = {terminal, POLLOUT, 0};
-            poll(&out, 1, -1);
-        } else {
-            return;   // the terminal is gone; nothing more can be shown
         }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return;   // the terminal is gone; nothing more can be shown
+        int timeout = -1;
+        if (state.breakFlag) {
+            const uint64_t now = nowMs();
+            if (state.outputGiveUpAt == 0)
+                state.outputGiveUpAt = now + breakPatienceMs;
+            if (now >= state.outputGiveUpAt)
+                return;
+            timeout = static_cast<int>(state.outputGiveUpAt - now);
+        }
+        struct pollfd fds[2] = {{state.fd, POLLOUT, 0}, {state.wakePipe[0], POLLIN, 0}};
+        if (saidWritable) {
+            fds[0].fd = -1;   // poll() skips it: only a signal, or the retry, ends the wait
+            timeout = timeout < 0 || timeout > suspendedOutputRetryMs ? suspendedOutputRetryMs : timeout;
+        }
+        const int ready = poll(fds, 2, timeout);
+        if (ready > 0 && (fds[1].revents & POLLIN))
+            drainWakePipe();
+        saidWritable = ready > 0 && (fds[0].revents & POLLOUT);
     }
 }
 
 void noteTerminalSize() {
     struct winsize size;
-    if (ioctl(terminal, TIOCGWINSZ, &size) == 0)
-        screen->setTerminalSize(size.ws_col, size.ws_row);
+    if (ioctl(state.fd, TIOCGWINSZ, &size) == 0)
+        state.screen->setTerminalSize(size.ws_col, size.ws_row);
     else
-        screen->setTerminalSize(0, 0);
+        state.screen->setTerminalSize(0, 0);
 }
 
 void flush() {
-    if (resizeFlag) {
-        resizeFlag = 0;
+    if (state.resizeFlag) {
+        state.resizeFlag = 0;
         noteTerminalSize();
     }
-    screen->present(output);
-    writeAll(output);
-    output.clear();
-}
-
-void queueKeys(const KeyDecoding::Keys& keys) {
-    for (uint8_t i = 0; i < keys.count && keyCount < sizeof keyQueue / sizeof keyQueue[0]; ++i) {
-        keyQueue[(keyHead + keyCount) % (sizeof keyQueue / sizeof keyQueue[0])] = keys.words[i];
-        ++keyCount;
-    }
-}
-
-void drainWakePipe() {
-    char bytes[64];
-    while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
-    }
+    state.screen->present(state.output);
+    writeAll(state.output);
+    state.output.clear();
 }
 
 // The terminal hung up or failed: end the run the way Ctrl-Break does.
-void terminalGone() { breakFlag = 1; }
+void terminalGone() { state.breakFlag = 1; }
 
 void readBytes() {
     uint8_t bytes[readSize];
-    const ssize_t count = read(terminal, bytes, sizeof bytes);
+    const ssize_t count = read(state.fd, bytes, sizeof bytes);
     if (count < 0 && (errno == EINTR || errno == EAGAIN))
         return;
     if (count <= 0) {
@@ -143,41 +274,108 @@ void readBytes() {
     }
     const uint64_t now = nowMs();   // bytes read together arrived together
     for (ssize_t i = 0; i < count; ++i)
-        queueKeys(decoder.feed(bytes[i], now));
+        state.keys.push(state.decoder.feed(bytes[i], now));
 }
 
 // --- the ConsoleDevice operations
 
-FoundScreen foundScreen() { return screen->foundScreen(); }
-void setMode3() { screen->setMode3(); }
+FoundScreen foundScreen() { return state.screen->foundScreen(); }
+void setMode3() { state.screen->setMode3(); }
 void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute) {
-    screen->putCells(column, row, characters, count, attribute);
+    state.screen->putCells(column, row, characters, count, attribute);
 }
-void scrollUp(uint8_t attribute) { screen->scrollUp(attribute); }
-void setCursor(uint8_t column, uint8_t row) { screen->setCursor(column, row); }
-void setCursorShape(uint16_t shape) { screen->setCursorShape(shape); }
-void beep() { output += '\a'; }
+void scrollUp(uint8_t attribute) { state.screen->scrollUp(attribute); }
+void setCursor(uint8_t column, uint8_t row) { state.screen->setCursor(column, row); }
+void setCursorShape(uint16_t shape) { state.screen->setCursorShape(shape); }
+void beep() { state.output += '\a'; }
 // One frame per key: what the operations drew goes out when the program
-// waits for a key (readKey) or ends (restoreTerminal), never in between.
+// waits for a key (readKey) or ends (the hand-back), never in between.
 void present() {}
+
+// Every byte is a key, Ctrl-S included, except the terminal's own signal
+// keys (Ctrl-C, Ctrl-\, Ctrl-Z), which keep their signals; output goes out
+// as written (the device sends its own CR).
+struct termios rawModes(const struct termios& found) {
+    struct termios raw = found;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_lflag |= ISIG;
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+// A stop in the middle (the job was sent to the background, and
+// SIGTTOU stopped it until fg) comes back as EINTR: then it is tried again.
+int setModes(const struct termios& modes) {
+    int result;
+    do
+        result = tcsetattr(state.fd, TCSANOW, &modes);
+    while (result != 0 && errno == EINTR && !state.breakFlag);
+    return result;
+}
+
+// Ctrl-Z: the terminal handed back as at the end of a run, then the stop
+// that SIGTSTP makes by default. (In an orphaned process group the system
+// does not stop the process, and the run goes on.)
+void suspend() {
+    state.suspendFlag = 0;
+    state.screen->leave(state.output);
+    writeAll(state.output);
+    state.output.clear();
+    tcsetattr(state.fd, TCSADRAIN, &state.foundModes);
+    state.rawSet = 0;
+    struct sigaction stop, mine;
+    std::memset(&stop, 0, sizeof stop);
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &mine);
+    std::raise(SIGTSTP);
+    sigaction(SIGTSTP, &mine, nullptr);
+    state.continueFlag = 1;
+}
+
+// Going on after a stop: raw mode again, and the whole screen, which the
+// shell has written over meanwhile.
+void resume() {
+    state.continueFlag = 0;
+    if (setModes(rawModes(state.foundModes)) == 0)
+        state.rawSet = 1;
+    noteTerminalSize();
+    state.screen->repaint();
+    flush();
+}
+
+// Keys typed while the notice stands in for the screen are dropped: the
+// user cannot see what they would do.
+bool screenHidden() { return state.screen->fullScreen() && state.screen->tooSmall(); }
 
 uint16_t readKey() {
     for (;;) {
-        if (keyCount > 0) {
-            const uint16_t word = keyQueue[keyHead];
-            keyHead = (keyHead + 1) % (sizeof keyQueue / sizeof keyQueue[0]);
-            --keyCount;
-            return word;
-        }
-        if (breakFlag)
+        if (state.suspendFlag && !state.breakFlag)
+            suspend();
+        if (state.continueFlag)
+            resume();
+        if (state.resizeFlag)
+            flush();   // repaints for the new size
+        if (screenHidden())
+            state.keys.clear();
+        if (!state.keys.empty())
+            return state.keys.pop();
+        // The frame the program waits on; a break while it is written (the
+        // terminal not taking output) is seen before the wait.
+        flush();
+        if (state.breakFlag)
             return 0;
-        flush();   // the frame the program waits on; a repaint after a resize
         int timeout = -1;
-        if (decoder.waiting()) {
-            const uint64_t now = nowMs(), deadline = decoder.deadline();
+        if (state.decoder.waiting()) {
+            const uint64_t now = nowMs(), deadline = state.decoder.deadline();
             timeout = deadline > now ? static_cast<int>(deadline - now) : 0;
         }
-        struct pollfd fds[2] = {{terminal, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        struct pollfd fds[2] = {{state.fd, POLLIN, 0}, {state.wakePipe[0], POLLIN, 0}};
         const int ready = poll(fds, 2, timeout);
         if (ready < 0 && errno != EINTR) {
             terminalGone();
@@ -189,31 +387,30 @@ uint16_t readKey() {
             readBytes();
         else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
             terminalGone();
-        queueKeys(decoder.advance(nowMs()));
+        state.keys.push(state.decoder.advance(nowMs()));
     }
 }
 
-bool breakRaised() { return breakFlag != 0; }
+bool breakRaised() { return state.breakFlag != 0; }
 
 void discardKeys() {
-    keyCount = 0;
-    decoder.reset();
-    tcflush(terminal, TCIFLUSH);
+    state.keys.clear();
+    state.decoder.reset();
+    tcflush(state.fd, TCIFLUSH);
 }
 
-uint16_t equipmentFlags() { return equipment; }
+uint16_t equipmentFlags() { return state.equipment; }
 
 const ConsoleDevice terminalConsole = {
     foundScreen, setMode3, putCells, scrollUp, setCursor,
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 
-ScreenEncoding::Style styleFromEnvironment() {
+ScreenEncoding::Style styleFor(const Terminfo::Capabilities& found) {
     ScreenEncoding::Style style;
-    const char* colourTerm = std::getenv("COLORTERM");
-    if (colourTerm && (strcasecmp(colourTerm, "truecolor") == 0 || strcasecmp(colourTerm, "24bit") == 0))
-        style.colours = ScreenEncoding::ColourMode::TrueColour;
-    // Box drawing needs a UTF-8 locale; elsewhere ASCII stands in.
+    style.colours = Terminfo::colourMode(found.colours, std::getenv("COLORTERM"), std::getenv("STY"));
+    style.repeat = found.repeat;
+    // Box drawing needs a UTF-8 locale; elsewhere ASCII stand-ins.
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     const bool utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
@@ -221,73 +418,116 @@ ScreenEncoding::Style styleFromEnvironment() {
     return style;
 }
 
-}  // namespace
+// tcsetattr reports success when it made any one of the changes: only
+// reading the modes back tells whether the terminal took all of them.
+bool modesTook(const struct termios& wanted) {
+    struct termios now;
+    if (tcgetattr(state.fd, &now) != 0)
+        return false;
+    const tcflag_t characterSize = CSIZE | PARENB;
+    return now.c_iflag == wanted.c_iflag && now.c_oflag == wanted.c_oflag && now.c_lflag == wanted.c_lflag &&
+           (now.c_cflag & characterSize) == (wanted.c_cflag & characterSize) &&
+           now.c_cc[VMIN] == wanted.c_cc[VMIN] && now.c_cc[VTIME] == wanted.c_cc[VTIME];
+}
 
-bool openTerminal(std::string& problem) {
-    terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0) {
+bool takeModes(std::string& problem) {
+    const struct termios raw = rawModes(state.foundModes);
+    if (tcsetattr(state.fd, TCSANOW, &raw) != 0) {
+        problem = std::string("the terminal refuses raw mode (") + std::strerror(errno) + ")";
+        return false;
+    }
+    state.modesTaken = true;   // from here on, whatever it took is undone
+    state.rawSet = 1;
+    if (!modesTook(raw)) {
+        problem = "the terminal refuses raw mode";
+        return false;
+    }
+    return true;
+}
+
+bool makeWakePipe() {
+    if (pipe(state.wakePipe) != 0)
+        return false;
+    for (int fd : state.wakePipe)
+        if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+            return false;
+    return true;
+}
+
+void closeOnce(int& fd) {
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// The one way back, from a failed opening as from the end of a run: each
+// thing held is handed back and forgotten.
+void release() {
+    if (state.opened && state.screen) {
+        state.screen->leave(state.output);
+        writeAll(state.output);
+    }
+    state.opened = false;
+    state.output.clear();
+    state.screen.reset();
+    if (state.modesTaken) {
+        // Keys typed but not read are dropped with the modes, so that
+        // nothing of an escape sequence lands in the shell.
+        tcsetattr(state.fd, TCSAFLUSH, &state.foundModes);
+        state.rawSet = 0;
+        state.modesTaken = false;
+    }
+    const int wakeWrite = state.wakePipe[1];
+    state.wakePipe[1] = -1;   // before the close: a late signal must not write to a reused descriptor
+    closeOnce(state.wakePipe[0]);
+    if (wakeWrite >= 0)
+        close(wakeWrite);
+    closeOnce(state.fd);
+}
+
+// Raw mode comes last, when nothing is left that could fail or stop the
+// program before a handler is there to hand the terminal back.
+bool acquire(std::string& problem) {
+    // Non-blocking, so that a terminal that stopped reading is waited for
+    // in poll(), where signals are seen.
+    state.fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (state.fd < 0) {
         problem = std::string("no terminal to run on (/dev/tty: ") + std::strerror(errno) + ")";
         return false;
     }
-    if (tcgetattr(terminal, &foundModes) != 0) {
+    if (tcgetattr(state.fd, &state.foundModes) != 0) {
         problem = std::string("/dev/tty is not a terminal (") + std::strerror(errno) + ")";
-        close(terminal);
-        terminal = -1;
         return false;
     }
-    bool piped = pipe(wakePipe) == 0;
-    for (int i = 0; piped && i < 2; ++i)
-        piped = fcntl(wakePipe[i], F_SETFL, fcntl(wakePipe[i], F_GETFL) | O_NONBLOCK) == 0 &&
-                fcntl(wakePipe[i], F_SETFD, FD_CLOEXEC) == 0;
-    if (!piped) {
+    if (!makeWakePipe()) {
         problem = std::string("cannot make a pipe (") + std::strerror(errno) + ")";
-        close(terminal);
-        terminal = -1;
         return false;
     }
-
-    // Every byte is a key, Ctrl-C, Ctrl-S and Ctrl-Z included; output goes
-    // out as written (the device sends its own CR).
-    struct termios raw = foundModes;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(terminal, TCSANOW, &raw);
-    opened = true;
+    catchSignals();
 
     // Fewer than 8 colours: the program's monochrome adapter.
-    const int colours = Terminfo::colours(terminal);
-    equipment = colours >= 0 && colours < 8 ? 0x0030 : 0x0020;
-
-    screen = new TerminalScreen::Screen(styleFromEnvironment());
+    const Terminfo::Capabilities found = Terminfo::capabilities(state.fd);
+    state.equipment = found.colours >= 0 && found.colours < 8 ? 0x0030 : 0x0020;
+    state.screen.emplace(styleFor(found));
     noteTerminalSize();
 
-    catchSignal(SIGINT, onBreak);
-    catchSignal(SIGTERM, onBreak);
-    catchSignal(SIGHUP, onBreak);
-    catchSignal(SIGWINCH, onResize);
-    std::atexit(restoreTerminal);
+    if (!takeModes(problem))
+        return false;
+    state.opened = true;
     return true;
+}
+
+}  // namespace
+
+bool openTerminal(std::string& problem) {
+    if (acquire(problem))
+        return true;
+    release();
+    return false;
 }
 
 const ConsoleDevice& consoleDevice() { return terminalConsole; }
 
-void restoreTerminal() {
-    if (!opened)
-        return;
-    opened = false;
-    screen->leave(output);
-    writeAll(output);
-    output.clear();
-    // Keys typed but not read are dropped with the modes, so that nothing
-    // of an escape sequence lands in the shell.
-    tcsetattr(terminal, TCSAFLUSH, &foundModes);
-    close(terminal);
-    terminal = -1;
-}
+void restoreTerminal() { release(); }
 
 }  // namespace Posix

@@ -1,5 +1,9 @@
-// What the terminal's terminfo entry says of it.
+// What the terminal's terminfo entry and its environment say of it.
 #pragma once
+
+#include <strings.h>
+
+#include "platform/posix/screen_encoder.h"
 
 namespace Terminfo {
 
@@ -14,5 +18,20 @@ struct Capabilities {
 Capabilities capabilities(int terminalFd);
 
 inline int colours(int terminalFd) { return capabilities(terminalFd).colours; }
+
+// How to name colours to the terminal, from its terminfo colours and the
+// environment: 24-bit where COLORTERM announces it, unless GNU screen (it
+// sets STY) stands in between, for screen drops 24-bit colours whole; else
+// the 256-colour palette where terminfo has it; else the sixteen SGR colours.
+// tmux needs no rule of its own: configured for it, it passes 24-bit
+// colours on, and otherwise maps them to its terminal's palette.
+inline ScreenEncoding::ColourMode colourMode(int terminfoColours, const char* colorTerm, const char* sty) {
+    const bool announced =
+        colorTerm && (strcasecmp(colorTerm, "truecolor") == 0 || strcasecmp(colorTerm, "24bit") == 0);
+    const bool insideScreen = sty && *sty;
+    if (announced && !insideScreen)
+        return ScreenEncoding::ColourMode::TrueColour;
+    return terminfoColours >= 256 ? ScreenEncoding::ColourMode::Indexed256 : ScreenEncoding::ColourMode::Sixteen;
+}
 
 }  // namespace Terminfo

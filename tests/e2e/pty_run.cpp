@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,107 @@ long long millisecondsNow() {
 // what the program wrote reaches the master side a moment later.
 constexpr int quietMs = 30;
 
+// What the shell tells the test, one record per write (atomic on a pipe).
+struct Event {
+    enum Kind : int { Started, Stopped, Continued, Exited, Killed } kind;
+    int value;   // Started: the process group; Stopped, Killed: the signal; Exited: the code
+    pid_t pid;   // Started: the program
+};
+
+void report(int events, Event::Kind kind, int value, pid_t pid = 0) {
+    const Event event = {kind, value, pid};
+    if (write(events, &event, sizeof event) != sizeof event)
+        _exit(125);
+}
+
+volatile sig_atomic_t shellHungUp = 0;
+void onShellHangUp(int) { shellHungUp = 1; }
+
+// Waits for the job as an interactive shell does, and tells the test what
+// becomes of it. With the terminal (tty >= 0) it also does what a shell's
+// job control does: takes the terminal back when the job stops, gives it
+// to the job on fg, and passes a hang-up on to it.
+[[noreturn]] void superviseJob(pid_t job, int events, int commands, int tty) {
+    for (;;) {
+        if (commands >= 0) {
+            struct pollfd fd = {commands, POLLIN, 0};
+            if (poll(&fd, 1, 5) > 0) {
+                char command;
+                const ssize_t count = read(commands, &command, 1);
+                if (count <= 0) {   // the test is gone
+                    kill(-job, SIGKILL);
+                    commands = -1;
+                } else if (command == 'f' && tty >= 0) {
+                    tcsetpgrp(tty, job);
+                    kill(-job, SIGCONT);
+                }
+            }
+        } else {
+            usleep(5000);
+        }
+        if (shellHungUp) {
+            shellHungUp = 0;
+            kill(-job, SIGHUP);
+            kill(-job, SIGCONT);
+        }
+        int waitStatus = 0;
+        const pid_t changed = waitpid(job, &waitStatus, WNOHANG | WUNTRACED | WCONTINUED);
+        if (changed != job)
+            continue;
+        if (WIFSTOPPED(waitStatus)) {
+            if (tty >= 0)
+                tcsetpgrp(tty, getpgrp());
+            report(events, Event::Stopped, WSTOPSIG(waitStatus));
+        } else if (WIFCONTINUED(waitStatus)) {
+            report(events, Event::Continued, 0);
+        } else if (WIFEXITED(waitStatus)) {
+            report(events, Event::Exited, WEXITSTATUS(waitStatus));
+            _exit(0);
+        } else if (WIFSIGNALED(waitStatus)) {
+            report(events, Event::Killed, WTERMSIG(waitStatus));
+            _exit(0);
+        }
+    }
+}
+
+// The program itself, in the job's process group: its terminal, files,
+// limits and signals as the options say, then exec.
+[[noreturn]] void execProgram(const PtyOptions& options, int slave, char** argv, char** envp) {
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (!options.stdoutPath.empty()) {
+        const int out = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0)
+            dup2(out, 1);
+    }
+    if (!options.stderrPath.empty()) {
+        const int err = open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0)
+            dup2(err, 2);
+    }
+    for (int fd = 3; fd < 256; ++fd)
+        close(fd);
+    struct rlimit noCore = {0, 0};   // a test that kills with SIGSEGV leaves no core file
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (options.fileSizeLimit >= 0) {
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    for (int number = 1; number < NSIG; ++number)
+        std::signal(number, SIG_DFL);
+    for (int number : options.ignoredSignals)
+        std::signal(number, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(options.directory.c_str()) != 0)
+        _exit(126);
+    execve(argv[0], argv, envp);
+    _exit(127);
+}
+
 }  // namespace
 
 PtyRun::PtyRun(const PtyOptions& options) : terminal(options.rows, options.columns) {
@@ -45,85 +147,146 @@ PtyRun::PtyRun(const PtyOptions& options) : terminal(options.rows, options.colum
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     terminal.feed(options.shown);
 
-    // Everything the child needs is made before the fork.
+    // Everything the children need is made before the fork.
     std::vector<std::string> environment = {
         "TERM=" + options.term, "LC_ALL=" + options.locale, "PATH=/usr/bin:/bin", "HOME=" + options.directory};
     if (!options.colorTerm.empty())
         environment.push_back("COLORTERM=" + options.colorTerm);
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(&entry[0]);
     envp.push_back(nullptr);
-    std::string program = options.program;
-    char* argv[] = {&program[0], nullptr};
+    std::vector<std::string> words = {options.program};
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
 
-    child = fork();
-    if (child < 0)
+    int eventPipe[2], commandPipe[2];
+    if (pipe(eventPipe) != 0 || pipe(commandPipe) != 0)
+        fatal("pipe");
+
+    shell = fork();
+    if (shell < 0)
         fatal("fork");
-    if (child == 0) {
+    if (shell == 0) {
+        // The shell: leads the session, the terminal its controlling terminal.
+        close(master);
+        close(eventPipe[0]);
+        close(commandPipe[1]);
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        if (!options.stdoutPath.empty()) {
-            const int out = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0)
-                dup2(out, 1);
-        }
-        if (!options.stderrPath.empty()) {
-            const int errors = open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (errors >= 0)
-                dup2(errors, 2);
-        }
-        if (master > 2)
-            close(master);
-        if (slave > 2)
-            close(slave);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH})
-            std::signal(number, SIG_DFL);
-        for (int number : options.ignoredSignals)
+        for (int number : {SIGTTOU, SIGTTIN, SIGTSTP, SIGINT, SIGQUIT})
             std::signal(number, SIG_IGN);
-        if (chdir(options.directory.c_str()) != 0)
-            _exit(126);
-        execve(argv[0], argv, envp.data());
-        _exit(127);
+        std::signal(SIGHUP, onShellHangUp);
+        std::signal(SIGCHLD, SIG_DFL);
+        if (!options.orphaned) {
+            const pid_t job = fork();
+            if (job < 0)
+                _exit(125);
+            if (job == 0) {
+                setpgid(0, 0);
+                tcsetpgrp(slave, getpid());   // here too: the program must not start in the background
+                execProgram(options, slave, argv.data(), envp.data());
+            }
+            setpgid(job, job);
+            tcsetpgrp(slave, job);
+            report(eventPipe[1], Event::Started, job, job);
+            superviseJob(job, eventPipe[1], commandPipe[0], slave);
+        }
+        // Orphaned: a middle process starts the job and leaves at once, so
+        // that no process of the job has a parent in the session outside it.
+        const pid_t middle = fork();
+        if (middle == 0) {
+            const pid_t parent = getpid();
+            if (fork() != 0)
+                _exit(0);
+            while (getppid() == parent)   // orphaned only once the middle process has gone
+                usleep(1000);
+            setpgid(0, 0);   // the job: this relay and the program
+            const pid_t job = fork();
+            if (job == 0)
+                execProgram(options, slave, argv.data(), envp.data());
+            report(eventPipe[1], Event::Started, getpgrp(), job);
+            superviseJob(job, eventPipe[1], -1, -1);
+        }
+        waitpid(middle, nullptr, 0);
+        close(eventPipe[1]);
+        char ignored;
+        while (read(commandPipe[0], &ignored, 1) > 0) {
+        }
+        _exit(0);
     }
+    close(eventPipe[1]);
+    close(commandPipe[0]);
+    events = eventPipe[0];
+    commands = commandPipe[1];
+    fcntl(events, F_SETFL, fcntl(events, F_GETFL) | O_NONBLOCK);
+    const long long deadline = millisecondsNow() + 5000;
+    while (program < 0 && millisecondsNow() < deadline)
+        readEvents(5);
+    if (program < 0)
+        fatal("the shell did not start the program");
 }
 
 PtyRun::~PtyRun() {
-    if (!ended && child > 0) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+    if (!ended && group > 0) {
+        kill(-group, SIGKILL);
+        const long long deadline = millisecondsNow() + 2000;
+        while (!ended && millisecondsNow() < deadline)
+            readEvents(5);
     }
-    close(master);
+    close(commands);
+    waitpid(shell, nullptr, 0);
+    close(events);
+    if (master >= 0)
+        close(master);
     close(slave);
 }
 
-void PtyRun::reap(bool block) {
-    if (ended)
+void PtyRun::readEvents(int waitMs) {
+    struct pollfd fd = {events, POLLIN, 0};
+    if (poll(&fd, 1, waitMs) <= 0)
         return;
-    int waitStatus = 0;
-    if (waitpid(child, &waitStatus, block ? 0 : WNOHANG) == child) {
-        ended = true;
-        status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+    Event event;
+    while (read(events, &event, sizeof event) == sizeof event) {
+        switch (event.kind) {
+        case Event::Started:
+            group = event.value;
+            program = event.pid;
+            break;
+        case Event::Stopped: stopSignal = event.value; break;
+        case Event::Continued: stopSignal = 0; break;
+        case Event::Exited:
+            ended = true;
+            status = event.value;
+            break;
+        case Event::Killed:
+            ended = true;
+            status = -1;
+            killSignal = event.value;
+            break;
+        }
     }
 }
 
 void PtyRun::pump(int waitMs) {
-    struct pollfd fd = {master, POLLIN, 0};
-    if (poll(&fd, 1, waitMs) > 0 && (fd.revents & POLLIN)) {
-        char bytes[4096];
-        ssize_t count;
-        while ((count = read(master, bytes, sizeof bytes)) > 0) {
-            written.append(bytes, static_cast<size_t>(count));
-            terminal.feed(std::string(bytes, static_cast<size_t>(count)));
+    if (master >= 0 && !readingPaused) {
+        struct pollfd fd = {master, POLLIN, 0};
+        if (poll(&fd, 1, waitMs) > 0 && (fd.revents & POLLIN)) {
+            char bytes[4096];
+            ssize_t count;
+            while ((count = read(master, bytes, sizeof bytes)) > 0) {
+                written.append(bytes, static_cast<size_t>(count));
+                terminal.feed(std::string(bytes, static_cast<size_t>(count)));
+            }
         }
+        readEvents(0);
+    } else {
+        readEvents(waitMs);
     }
-    reap(false);
 }
 
 void PtyRun::drain() {
@@ -138,24 +301,41 @@ void PtyRun::drain() {
     }
 }
 
-// Asleep in poll() without a timeout, with no byte left unread: the program
-// waits for a key. (With a timeout it still waits for the rest of an
-// escape sequence.)
-bool PtyRun::waitingForKey() const {
-    if (ended)
-        return false;
-    int unread = 0;
-    if (ioctl(slave, FIONREAD, &unread) != 0 || unread != 0)
-        return false;
-    std::ifstream syscallFile("/proc/" + std::to_string(child) + "/syscall");
+namespace {
+
+// The program's system call now: its number and first three arguments.
+long readSystemCall(pid_t program, unsigned long long& third) {
+    std::ifstream syscallFile("/proc/" + std::to_string(program) + "/syscall");
     std::string line;
     if (!std::getline(syscallFile, line))
-        return false;
+        return -1;
     std::istringstream fields(line);
     long number = -1;
     std::string arguments[3];
     fields >> number >> arguments[0] >> arguments[1] >> arguments[2];
-    const unsigned long long third = std::strtoull(arguments[2].c_str(), nullptr, 16);
+    third = std::strtoull(arguments[2].c_str(), nullptr, 16);
+    return number;
+}
+
+}  // namespace
+
+long PtyRun::systemCall() const {
+    unsigned long long third = 0;
+    return ended ? -1 : readSystemCall(program, third);
+}
+
+
+// Asleep in poll() without a timeout, with no byte left unread: the program
+// waits for a key. (With a timeout it still waits for the rest of an
+// escape sequence.)
+bool PtyRun::waitingForKey() const {
+    if (ended || stopSignal != 0)
+        return false;
+    int unread = 0;
+    if (ioctl(slave, FIONREAD, &unread) != 0 || unread != 0)
+        return false;
+    unsigned long long third = 0;
+    const long number = readSystemCall(program, third);
     if (number == SYS_poll)
         return static_cast<int>(third & 0xFFFFFFFFu) < 0;
     if (number == SYS_ppoll)
@@ -163,18 +343,28 @@ bool PtyRun::waitingForKey() const {
     return false;
 }
 
-unsigned long long PtyRun::bytesRead() const {
-    std::ifstream io("/proc/" + std::to_string(child) + "/io");
+unsigned long long PtyRun::ioCount(const char* wanted) const {
+    std::ifstream io("/proc/" + std::to_string(program) + "/io");
     std::string name;
     unsigned long long value;
     while (io >> name >> value)
-        if (name == "rchar:")
+        if (name == wanted)
             return value;
     return 0;
 }
 
+unsigned long long PtyRun::bytesRead() const { return ioCount("rchar:"); }
+unsigned long long PtyRun::bytesWritten() const { return ioCount("wchar:"); }
+
 void PtyRun::type(const std::string& bytes) {
     const unsigned long long readBefore = bytesRead();
+    typeWithoutWaiting(bytes);
+    const long long deadline = millisecondsNow() + 5000;
+    while (!ended && bytesRead() < readBefore + bytes.size() && millisecondsNow() < deadline)
+        pump(2);
+}
+
+void PtyRun::typeWithoutWaiting(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t count = write(master, bytes.data() + done, bytes.size() - done);
@@ -183,16 +373,13 @@ void PtyRun::type(const std::string& bytes) {
         else
             pump(5);
     }
-    const long long deadline = millisecondsNow() + 5000;
-    while (!ended && bytesRead() < readBefore + bytes.size() && millisecondsNow() < deadline)
-        pump(2);
 }
 
-void PtyRun::signal(int number) { kill(child, number); }
+void PtyRun::signal(int number) { kill(program, number); }
 
 void PtyRun::hangUp() {
     close(master);
-    master = -1;   // poll() passes over a negative descriptor
+    master = -1;
 }
 
 void PtyRun::resize(int rows, int columns) {
@@ -202,6 +389,17 @@ void PtyRun::resize(int rows, int columns) {
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     ioctl(master, TIOCSWINSZ, &size);
+}
+
+void PtyRun::pauseReading(bool paused) {
+    readingPaused = paused;
+    tcflow(slave, paused ? TCOOFF : TCOON);
+}
+
+void PtyRun::writeToTerminal(const std::string& bytes) {
+    if (write(slave, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        fatal("write to the terminal");
+    drain();
 }
 
 bool PtyRun::settle(int timeoutMs) {
@@ -225,15 +423,38 @@ bool PtyRun::waitForExit(int timeoutMs) {
     const long long deadline = millisecondsNow() + timeoutMs;
     while (!ended && millisecondsNow() < deadline)
         pump(5);
-    if (ended)
+    if (ended && !readingPaused)
         drain();
     return ended;
+}
+
+bool PtyRun::waitForStop(int timeoutMs) {
+    const long long deadline = millisecondsNow() + timeoutMs;
+    while (stopSignal == 0 && !ended && millisecondsNow() < deadline)
+        pump(5);
+    if (stopSignal != 0)
+        drain();
+    return stopSignal != 0;
+}
+
+void PtyRun::foreground() {
+    const char command = 'f';
+    if (write(commands, &command, 1) != 1)
+        fatal("write to the shell");
+    const long long deadline = millisecondsNow() + 5000;
+    while (stopSignal != 0 && !ended && millisecondsNow() < deadline)
+        pump(5);
 }
 
 struct termios PtyRun::modesNow() const {
     struct termios now;
     tcgetattr(slave, &now);
     return now;
+}
+
+void PtyRun::setModes(const struct termios& modes) {
+    if (tcsetattr(slave, TCSANOW, &modes) != 0)
+        fatal("tcsetattr");
 }
 
 std::string PtyRun::dump() const {

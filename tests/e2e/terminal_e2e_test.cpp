@@ -8,11 +8,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/e2e/pty_run.h"
 #include "tests/support/scenario.h"
@@ -236,6 +240,96 @@ TEST(TerminalEndToEnd, WithoutATerminalSaysSoOnOneLineAndEndsWithCode1) {
     EXPECT_NE(message.find("terminal"), std::string::npos) << message;
 }
 
+// One line on standard error, and nothing written to the terminal.
+void expectOneLineMessage(const std::string& path, const std::string& part) {
+    std::string message;
+    ASSERT_TRUE(Scenarios::readWholeFile(path, message));
+    ASSERT_FALSE(message.empty());
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "not one line: " << message;
+    EXPECT_NE(message.find(part), std::string::npos) << message;
+}
+
+// A job whose shell has gone runs in an orphaned background process group,
+// where the terminal refuses to change its modes.
+TEST(TerminalEndToEnd, ATerminalThatRefusesRawModeEndsTheRunWithCode1AndChangesNothing) {
+    Directory directory, elsewhere;
+    PtyOptions options = optionsIn(directory);
+    options.orphaned = true;
+    options.stderrPath = elsewhere.path + "/stderr";
+    PtyRun run(options);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_EQ(run.output(), "") << "the program wrote to the terminal";
+    expectModesRestored(run);
+    expectOneLineMessage(options.stderrPath, "raw mode");
+}
+
+// The command line is answered without the terminal: its modes and screen
+// are left alone, and the answer goes where it was asked for.
+struct CommandLineCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> inStdout;   // each must be in standard output
+    std::string inStderr;                // in the one line on standard error; "": nothing there
+};
+
+TEST(TerminalEndToEnd, TheCommandLineIsAnsweredWithoutTouchingTheTerminal) {
+    const CommandLineCase cases[] = {
+        {{"--help"}, 0, {"Usage: pelcfg", "PEL.CFG", "ESC", "Ctrl-C", "Exit status", "255", "man pelcfg"}, ""},
+        {{"--version"}, 0, {"pelcfg "}, ""},
+        {{"--colour"}, 2, {}, "--help"},
+        {{"-h"}, 2, {}, "--help"},
+        {{"PEL.CFG"}, 2, {}, "--help"},
+        {{""}, 2, {}, "--help"},
+        {{"--help", "--version"}, 2, {}, "--help"},
+        {{"--version", "x"}, 2, {}, "--help"},
+    };
+    for (const CommandLineCase& c : cases) {
+        std::string label;
+        for (const std::string& argument : c.arguments)
+            label += " '" + argument + "'";
+        SCOPED_TRACE("pelcfg" + label);
+        Directory directory, elsewhere;
+        PtyOptions options = optionsIn(directory);
+        options.arguments = c.arguments;
+        options.stdoutPath = elsewhere.path + "/stdout";
+        options.stderrPath = elsewhere.path + "/stderr";
+        PtyRun run(options);
+        ASSERT_TRUE(run.waitForExit()) << "still running\n" << run.dump();
+        EXPECT_EQ(run.exitCode(), c.exitCode);
+        EXPECT_EQ(run.output(), "") << "the terminal was written to";
+        expectModesRestored(run);
+        std::string out, err;
+        ASSERT_TRUE(Scenarios::readWholeFile(options.stdoutPath, out));
+        ASSERT_TRUE(Scenarios::readWholeFile(options.stderrPath, err));
+        for (const std::string& part : c.inStdout)
+            EXPECT_NE(out.find(part), std::string::npos) << "no \"" << part << "\" in:\n" << out;
+        if (c.arguments[0] == "--version") {
+            EXPECT_EQ(out.find('\n'), out.size() - 1) << "not one line: " << out;
+        }
+        if (c.inStderr.empty()) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(out, "");
+            expectOneLineMessage(options.stderrPath, c.inStderr);
+        }
+    }
+}
+
+// A terminal without escape sequences gets none: the monochrome message
+// as plain text, and nothing at the hand-back.
+TEST(TerminalEndToEnd, ADumbTerminalGetsNoEscapeSequence) {
+    Directory directory;
+    PtyOptions options = optionsIn(directory);
+    options.term = "dumb";
+    PtyRun run(options);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << "an escape sequence in: " << run.output();
+    EXPECT_NE(run.output().find("Monochrome adaptor fitted."), std::string::npos) << run.output();
+    expectModesRestored(run);
+}
+
 TEST(TerminalEndToEnd, AnIgnoredSigintStaysIgnored) {
     Directory directory;
     PtyOptions options = optionsIn(directory);
@@ -281,7 +375,9 @@ TEST(TerminalEndToEnd, An80x24TerminalShowsTheWholeScreen) {
     EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";
 }
 
-TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeAndTheScreenComesBackWhenItGrows) {
+// While the notice stands in for the screen, keys are dropped unseen (an S
+// would save and end the run); Ctrl-Break still ends it.
+TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBackWhenItGrows) {
     Directory directory;
     PtyRun run(optionsIn(directory));
     ASSERT_TRUE(run.settle());
@@ -293,16 +389,27 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeAndTheScreenComesBackWhenItGro
     for (int column = 0; column < 60; ++column)
         top += static_cast<char>(run.screen().cell(0, column, true).character);
     EXPECT_NE(top.find("80x24"), std::string::npos) << run.dump();
-    run.type("c");   // keys still count while the notice shows
-    ASSERT_TRUE(run.settle());
+    for (const char* keys : {"c", "s", "\x1b[A", "L"}) {
+        run.type(keys);
+        ASSERT_TRUE(run.settle());
+    }
+    EXPECT_FALSE(run.exited()) << "a key typed under the notice ended the run";
+    EXPECT_NE(access((directory.path + "/PEL.CFG").c_str(), F_OK), 0) << "saved unseen";
     run.resize(25, 80);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(run.settle());
-    Scenarios::Screen expected = before;
-    for (int row = 5; row < 17; ++row)
-        for (int column = 28; column < 73; ++column)
-            expected.cells[row][column].attribute = static_cast<uint8_t>(expected.cells[row][column].attribute | 0x10);
-    EXPECT_EQ(Scenarios::describeDifferences(expected, screenOf(run, false, &expected)), "") << run.dump();
+    EXPECT_EQ(Scenarios::describeDifferences(before, screenOf(run, false, &before)), "") << run.dump();
+    run.type("c");   // seen again: keys count again
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";
+
+    run.resize(20, 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(run.settle());
+    run.signal(SIGINT);
+    ASSERT_TRUE(run.waitForExit()) << "Ctrl-Break did not end a run under the notice";
+    EXPECT_EQ(run.exitCode(), 255);
+    expectModesRestored(run);
 }
 
 TEST(TerminalEndToEnd, WithoutUtf8TheBoxIsDrawnInAscii) {
@@ -339,13 +446,13 @@ TEST(TerminalEndToEnd, ClosingTheTerminalEndsTheRunAtOnce) {
     }
 }
 
-// SIGINT, SIGTERM and SIGHUP at any moment around a save: PEL.CFG is
+// Ending signals at any moment around a save: PEL.CFG is
 // either the old file or the whole new one, never anything in between.
 TEST(TerminalEndToEnd, SignalsDuringASaveLeaveTheOldFileOrTheNewOne) {
     const uint8_t oldValues[5] = {2, 14, 4, 15, 12}, newValues[5] = {3, 14, 4, 15, 12};
     const std::string oldFile = Scenarios::schemeFileBytes(oldValues);
     const std::string newFile = Scenarios::schemeFileBytes(newValues);
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
     int saved = 0, broken = 0;
     for (int round = 0; round < 30; ++round) {
         Directory directory;
@@ -362,7 +469,7 @@ TEST(TerminalEndToEnd, SignalsDuringASaveLeaveTheOldFileOrTheNewOne) {
         std::thread sender([&run, &signals, round, delayMicroseconds] {
             std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
             for (int i = 0; i < 20; ++i) {
-                run.signal(signals[(round + i) % 3]);
+                run.signal(signals[(round + i) % (sizeof signals / sizeof signals[0])]);
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
         });
@@ -374,11 +481,197 @@ TEST(TerminalEndToEnd, SignalsDuringASaveLeaveTheOldFileOrTheNewOne) {
         EXPECT_TRUE(bytes == oldFile || bytes == newFile) << "round " << round << ": a damaged PEL.CFG";
         EXPECT_TRUE(run.exitCode() == 0 || run.exitCode() == 255) << "round " << round;
         EXPECT_EQ(run.exitCode() == 0, bytes == newFile) << "round " << round << ": the exit code does not match";
+        EXPECT_EQ(Scenarios::strayFiles(directory.path), "") << "round " << round << ": a temporary file left";
         (bytes == newFile ? saved : broken) += 1;
         expectModesRestored(run);
         EXPECT_TRUE(run.screen().cursorVisible());
     }
     std::printf("saves completed %d, ended by the signal first %d\n", saved, broken);
+}
+
+// The menu after c, as the next tests start from it.
+struct MenuRun {
+    Directory directory;
+    PtyRun run;
+    explicit MenuRun(PtyOptions options = PtyOptions()) : run(withDirectory(options, directory)) {
+        EXPECT_TRUE(run.settle()) << run.dump();
+        run.type("c");
+        EXPECT_TRUE(run.settle()) << run.dump();
+    }
+    static PtyOptions withDirectory(PtyOptions options, const Directory& directory) {
+        options.program = PELCFG_PROGRAM;
+        options.directory = directory.path;
+        return options;
+    }
+};
+
+// The terminal hands the run back as it found it, the way Ctrl-Break ends it.
+void expectEndedByBreak(PtyRun& run, const std::string& what) {
+    ASSERT_TRUE(run.waitForExit()) << what << " did not end the run\n" << run.dump();
+    EXPECT_EQ(run.exitCode(), 255) << what;
+    EXPECT_NE(run.output().find("^C"), std::string::npos) << what;
+    EXPECT_TRUE(run.screen().cursorVisible()) << what << ": cursor left hidden";
+    expectModesRestored(run);
+}
+
+// The terminal's Ctrl-C and Ctrl-\ are its Ctrl-Break.
+TEST(TerminalEndToEnd, CtrlCAndCtrlBackslashBreakTheRun) {
+    for (const char* key : {"\x03", "\x1c"}) {
+        MenuRun menu;
+        menu.run.typeWithoutWaiting(key);
+        expectEndedByBreak(menu.run, key[0] == 3 ? "Ctrl-C" : "Ctrl-\\");
+        EXPECT_EQ(Scenarios::strayFiles(menu.directory.path), "");
+    }
+}
+
+// Every signal that would end the process ends the run the Ctrl-Break way.
+TEST(TerminalEndToEnd, EverySignalThatEndsAProcessHandsTheTerminalBack) {
+    std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGRTMIN, SIGRTMAX};
+    for (int number : signals) {
+        MenuRun menu;
+        menu.run.signal(number);
+        expectEndedByBreak(menu.run, strsignal(number));
+    }
+}
+
+// A fault cannot end the normal way: the terminal is handed back all the
+// same, and the signal then ends the process as it does by default.
+TEST(TerminalEndToEnd, AFaultSignalHandsTheTerminalBackAndStillEndsTheProcess) {
+    for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+        MenuRun menu;
+        menu.run.signal(number);
+        ASSERT_TRUE(menu.run.waitForExit()) << strsignal(number);
+        EXPECT_EQ(menu.run.killedBy(), number) << strsignal(number);
+        EXPECT_TRUE(menu.run.screen().cursorVisible()) << strsignal(number);
+        expectModesRestored(menu.run);
+    }
+}
+
+// What shows: a blank cell's foreground does not, whatever the encoder sent.
+Scenarios::Screen visible(Scenarios::Screen screen) {
+    for (auto& row : screen.cells)
+        for (Scenarios::Cell& cell : row)
+            if (cell.character == ' ' || cell.character == 0)
+                cell.attribute = static_cast<uint8_t>(cell.attribute & 0xF0);
+    return screen;
+}
+
+// Ctrl-Z, or SIGTSTP from outside: the terminal handed back, the job
+// stopped; fg: raw mode again and the whole screen drawn again over what
+// the shell wrote meanwhile. SIGSTOP cannot be caught, so nothing is handed
+// back then; but the shell puts its own modes back, and SIGCONT must undo
+// that too.
+TEST(TerminalEndToEnd, CtrlZSuspendsAndFgRepaintsTheWholeScreen) {
+    enum Stop { CtrlZ, Tstp, Stop };
+    for (const enum Stop how : {CtrlZ, Tstp, Stop}) {
+        SCOPED_TRACE(how == CtrlZ ? "Ctrl-Z" : how == Tstp ? "kill -TSTP" : "kill -STOP");
+        MenuRun menu;
+        PtyRun& run = menu.run;
+        const Scenarios::Screen before = screenOf(run, false);
+        if (how == CtrlZ)
+            run.typeWithoutWaiting("\x1a");
+        else
+            run.signal(how == Tstp ? SIGTSTP : SIGSTOP);
+        ASSERT_TRUE(run.waitForStop()) << "not stopped\n" << run.dump();
+        if (how == Stop) {
+            EXPECT_EQ(run.stoppedBy(), SIGSTOP);
+            run.setModes(run.modesBefore());   // as a shell does when its job stops
+        } else {
+            EXPECT_EQ(run.stoppedBy(), SIGTSTP);
+            expectModesRestored(run);
+            EXPECT_TRUE(run.screen().cursorVisible()) << "stopped with the cursor hidden";
+        }
+
+        run.writeToTerminal("\x1b[0m\x1b[H\x1b[2J[1]+  Stopped   pelcfg\r\n$ fg\r\n");
+        run.foreground();
+        ASSERT_TRUE(run.settle()) << run.dump();
+        const struct termios now = run.modesNow();
+        EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "not in raw mode after fg";
+        EXPECT_EQ(Scenarios::describeDifferences(visible(before), visible(screenOf(run, false))), "") << run.dump();
+        EXPECT_FALSE(run.screen().cursorVisible()) << "the menu's hidden cursor shows after fg";
+
+        run.type("c");   // keys work without Enter, unechoed
+        ASSERT_TRUE(run.settle());
+        EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x27) << "c after fg did not reach the program\n" << run.dump();
+        run.signal(SIGTERM);
+        expectEndedByBreak(run, "SIGTERM after fg");
+    }
+}
+
+// Past the file size limit (ulimit -f 0) the save fails as a save fails,
+// instead of the process being killed with the terminal raw.
+TEST(TerminalEndToEnd, AFileSizeLimitIsAFailedSave) {
+    PtyOptions options;
+    options.fileSizeLimit = 0;
+    options.stderrPath = "/dev/null";   // why it failed, kept off the screen (no file can hold it)
+    MenuRun menu(options);
+    menu.run.type("S");
+    ASSERT_TRUE(menu.run.waitForExit()) << menu.run.dump();
+    EXPECT_EQ(menu.run.exitCode(), 1) << "killed by " << menu.run.killedBy();
+    std::string bottom;
+    for (int column = 28; column < 48; ++column)
+        bottom += static_cast<char>(menu.run.screen().cell(23, column).character);
+    EXPECT_EQ(bottom, "Error saving PEL.CFG") << menu.run.dump();
+    EXPECT_EQ(Scenarios::strayFiles(menu.directory.path), "") << "a temporary file left";
+    EXPECT_TRUE(menu.run.screen().cursorVisible());
+    expectModesRestored(menu.run);
+}
+
+// A terminal that stopped reading blocks the program's output; an ending
+// signal still ends the run at once.
+TEST(TerminalEndToEnd, ASignalEndsTheRunWhileTheTerminalTakesNoOutput) {
+    MenuRun menu;
+    PtyRun& run = menu.run;
+    run.pauseReading(true);
+    run.typeWithoutWaiting(std::string(20, 'c'));
+    // Blocked: for 200 ms the program has written nothing more.
+    unsigned long long written = 0;
+    int stable = 0;
+    for (int tries = 0; tries < 500 && stable < 10; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const unsigned long long now = run.bytesWritten();
+        stable = now == written ? stable + 1 : 0;
+        written = now;
+    }
+    ASSERT_EQ(stable, 10) << "the output never blocked";
+    ASSERT_FALSE(run.exited());
+    const auto start = std::chrono::steady_clock::now();
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.waitForExit(3000)) << "SIGTERM did not end a run blocked in output";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(run.exitCode(), 255);
+    run.pauseReading(false);
+    expectModesRestored(run);
+}
+
+// Raw mode is set only once every handler is in and terminfo has been read:
+// a signal while terminfo is read (here: an entry that never comes, a FIFO)
+// finds the terminal untouched and a handler to end the run.
+TEST(TerminalEndToEnd, TheTerminalIsUntouchedUntilTerminfoIsReadAndHandlersAreIn) {
+    Directory entries;
+    ASSERT_EQ(mkdir((entries.path + "/x").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((entries.path + "/x/xslow").c_str(), 0644), 0);
+    PtyOptions options;
+    options.term = "xslow";
+    options.environment = {"TERMINFO=" + entries.path};
+    Directory directory;
+    options.program = PELCFG_PROGRAM;
+    options.directory = directory.path;
+    PtyRun run(options);
+    // Blocked opening the entry: seen in openat() five times running.
+    int seen = 0;
+    for (int tries = 0; tries < 500 && seen < 5; ++tries) {
+        seen = run.systemCall() == SYS_openat ? seen + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(seen, 5) << "never blocked opening the terminfo entry";
+    ASSERT_FALSE(run.exited());
+    expectModesRestored(run);
+    EXPECT_EQ(run.output(), "");
+    run.signal(SIGTERM);
+    expectEndedByBreak(run, "SIGTERM while terminfo is read");
 }
 
 }  // namespace
