@@ -56,14 +56,23 @@ void setCursorShape(uint16_t shape) {
     picture.cursorVisible = (shape & 0x2000) == 0;
 }
 
-void present() {
-    if (current->ours)
-        current->ours->present(*current->oursOut);
+void presentTo(bool everyOperation) {
     if (!mirror)
         return;
     for (Peer* peer : current->peers)
-        if (peer)
+        if (peer && peer->everyOperation() == everyOperation)
             peer->present(picture);
+}
+
+// The end of one console operation: nothing of ours goes out yet, as on
+// the terminal.
+void present() { presentTo(true); }
+
+// The program waits for a key: one frame, ours and the peers'.
+void frame() {
+    if (current->ours)
+        current->ours->present(*current->oursOut);
+    presentTo(false);
 }
 
 // Without a screen of ours: a terminal in light grey on black, cursor on its last row.
@@ -73,7 +82,10 @@ FoundScreen foundScreen() {
     return FoundScreen{3, 0, static_cast<uint8_t>(ScreenEncoding::rows - 1), 0x07};
 }
 void beep() {}
-uint16_t readKey() { return current->nextKey(); }
+uint16_t readKey() {
+    frame();
+    return current->nextKey();
+}
 bool breakRaised() { return false; }
 void discardKeys() {}
 uint16_t equipmentFlags() { return 0x0020; }   // 80x25 colour
@@ -91,6 +103,7 @@ void abandonReplace(int) {}
 // The program's frames hold nothing to destroy, so a run ends by jumping
 // out of them.
 void exitProgram(uint8_t code) {
+    frame();
     exitCode = code;
     std::longjmp(runEnded, 1);
 }

@@ -19,19 +19,22 @@ struct Picture {
 };
 
 // Another way of bringing the picture to a terminal, asked at the same points
-// (every present) as ours; it counts what it would send.
+// as ours: once per key, when the program waits for it, as a curses program
+// refreshes in getch(); it counts what it would send.
 class Peer {
 public:
     virtual ~Peer() = default;
     virtual void present(const Picture& picture) = 0;
     virtual uint64_t bytesSent() const = 0;
+    // Asked at the end of every console operation instead: the naive peer.
+    virtual bool everyOperation() const { return false; }
 };
 
 struct Setup {
     // nullptr: every screen request is dropped, which leaves the cost of
     // the program itself.
     TerminalScreen::Screen* ours = nullptr;
-    std::string* oursOut = nullptr;   // our bytes, appended at every present
+    std::string* oursOut = nullptr;   // our bytes, one frame at every key read
     Peer* peers[2] = {nullptr, nullptr};
     // Asked at every key read: the key word to hand the program, or
     // stop() to end the run there.

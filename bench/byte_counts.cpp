@@ -14,6 +14,8 @@ struct Run {
     bool setupDone;
     std::string ours;
     size_t oursAtStart;
+    size_t oursAtLastKey;
+    unsigned oursFrames;
     NaiveScreen::Device* naive;
     NcursesScreen::Device* ncurses;
     uint64_t naiveAtStart, ncursesAtStart;
@@ -24,13 +26,27 @@ Run run;
 
 void startCounting() {
     run.measuring = true;
-    run.oursAtStart = run.ours.size();
+    run.oursAtStart = run.oursAtLastKey = run.ours.size();
     run.naiveAtStart = run.naive->bytesSent();
     run.ncursesAtStart = run.ncurses->bytesSent();
 }
 
-// Each key read ends what the key before it caused.
+// Each key read ends what the key before it caused: its frame has just
+// been made.
 uint16_t nextKey() {
+    if (run.measuring) {
+        if (run.ours.size() != run.oursAtLastKey)
+            ++run.oursFrames;
+        run.oursAtLastKey = run.ours.size();
+    }
+    if (*run.script->keys == 0) {
+        // The start-up screen: counted from the very start.
+        if (run.ours.size() > 0)
+            ++run.oursFrames;
+        run.measuring = true;
+        run.finished = true;
+        BenchConsole::stop();
+    }
     if (!run.setupDone) {
         if (*run.next)
             return BenchConsole::keyWord(*run.next++);
@@ -47,17 +63,28 @@ uint16_t nextKey() {
 
 }  // namespace
 
-Counts measure(const KeyScripts::Script& script, ScreenEncoding::ColourMode colours, const char* terminal) {
-    TerminalScreen::Screen ours(ScreenEncoding::Style{colours, Glyphs::Set::Utf8});
+ScreenEncoding::Style defaultStyle(ScreenEncoding::ColourMode colours) {
+    ScreenEncoding::Style style;
+    style.colours = colours;
+    style.glyphs = Glyphs::Set::Utf8;
+    style.repeat = true;
+    return style;
+}
+
+Counts measure(const KeyScripts::Script& script, ScreenEncoding::Style style, const char* terminal) {
+    TerminalScreen::Screen ours(style);
     Counts counts;
     NaiveScreen::Device naive;
-    NcursesScreen::Device ncurses(terminal, &counts.ncursesStream);
+    NcursesScreen::Device ncurses(terminal, style.colours, &counts.ncursesStream);
 
     run = Run{};
     run.script = &script;
     run.next = script.setup;
     run.naive = &naive;
     run.ncurses = &ncurses;
+    // For the start-up screen everything counts.
+    run.naiveAtStart = naive.bytesSent();
+    run.ncursesAtStart = ncurses.bytesSent();
 
     BenchConsole::Setup setup;
     setup.ours = &ours;
@@ -68,11 +95,11 @@ Counts measure(const KeyScripts::Script& script, ScreenEncoding::ColourMode colo
     setup.nextKey = nextKey;
     BenchConsole::run(setup);
 
-    for (const char* key = script.keys; *key; ++key)
-        ++counts.keys;
+    counts.keys = KeyScripts::keysOf(script);
     if (!run.finished)
         return counts;   // the program ended before the script did: nothing counts
     counts.ours = run.ours.size() - run.oursAtStart;
+    counts.oursFrames = run.oursFrames;
     counts.oursStream = run.ours;
     counts.oursMeasuredFrom = run.oursAtStart;
     counts.naive = naive.bytesSent() - run.naiveAtStart;

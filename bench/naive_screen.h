@@ -1,6 +1,7 @@
-// The simplest full-screen device: on every present it draws all 2000 cells
-// again from the top-left corner, each in its attribute, as a program that
-// keeps no copy of what the terminal shows must.
+// The simplest full-screen device: at the end of every console operation it
+// draws all 2000 cells again from the top-left corner, each in its
+// attribute, as a program that keeps no copy of what the terminal shows and
+// no notion of when the program waits must.
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@ class Device : public BenchConsole::Peer {
 public:
     void present(const BenchConsole::Picture& picture) override;
     uint64_t bytesSent() const override { return sent; }
+    bool everyOperation() const override { return true; }
 
 private:
     std::string buffer;

@@ -27,7 +27,7 @@ short pairOf(uint8_t attribute) { return static_cast<short>(1 + (attribute & 0x0
 
 }  // namespace
 
-Device::Device(const char* terminal, std::string* copy) : kept(copy) {
+Device::Device(const char* terminal, ScreenEncoding::ColourMode colours, std::string* copy) : kept(copy) {
     // ncursesw writes UTF-8 only under a UTF-8 locale.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
         return;
@@ -50,17 +50,21 @@ Device::Device(const char* terminal, std::string* copy) : kept(copy) {
         return;
     set_term(screen);
     typeahead(-1);   // no input to look at between lines
-    if (start_color() != OK || COLORS < 16 || COLOR_PAIRS < 129 || LINES != 25 || COLS != 80) {
+    const bool indexed = colours != ScreenEncoding::ColourMode::Sixteen;
+    if (start_color() != OK || COLORS < (indexed ? 256 : 16) || COLOR_PAIRS < 129 || LINES != 25 || COLS != 80) {
         endwin();
         delscreen(screen);
         screen = nullptr;
         return;
     }
+    auto colour = [&](int pc) {
+        if (indexed)
+            return static_cast<short>(ScreenEncoding::nearestPaletteIndex(pc));
+        return static_cast<short>(pc < 8 ? ansi(pc) : 8 + ansi(pc & 7));
+    };
     for (int background = 0; background < 8; ++background)
         for (int foreground = 0; foreground < 16; ++foreground)
-            init_pair(pairOf(static_cast<uint8_t>(background << 4 | foreground)),
-                      static_cast<short>(foreground < 8 ? ansi(foreground) : 8 + ansi(foreground & 7)),
-                      ansi(background));
+            init_pair(pairOf(static_cast<uint8_t>(background << 4 | foreground)), colour(foreground), colour(background));
     drain();
 }
 

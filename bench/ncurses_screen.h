@@ -7,17 +7,20 @@
 #include <string>
 
 #include "bench/bench_console.h"
+#include "platform/posix/screen_encoder.h"
 
 struct screen;   // ncurses' SCREEN
 
 namespace NcursesScreen {
 
 // One ncurses screen for one run of the program, on the terminfo entry
-// `terminal` (it must know 16 colours), 80x25. Refreshes at every present.
+// `terminal`, 80x25, in the colours ours uses: the sixteen ANSI colours, or
+// the same 256-colour palette entries (the terminal must know as many).
+// Refreshes once per present, that is once per key.
 class Device : public BenchConsole::Peer {
 public:
     // `copy`: where to keep a copy of every byte, or nullptr.
-    explicit Device(const char* terminal, std::string* copy = nullptr);
+    Device(const char* terminal, ScreenEncoding::ColourMode colours, std::string* copy = nullptr);
     ~Device() override;
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;

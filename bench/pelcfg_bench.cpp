@@ -6,6 +6,7 @@
 // --dump prints what ours and ncurses send for one script (its number in
 // the table, from 1), escaped, instead of the table.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,13 +21,18 @@
 #include "bench/bench_console.h"
 #include "bench/byte_counts.h"
 #include "bench/key_scripts.h"
+#include "bench/process_cpu.h"
 #include "bench/startup.h"
+#include "platform/posix/cp437.h"
 
 #ifndef PELCFG_PROGRAM
 #define PELCFG_PROGRAM "build/pelcfg"
 #endif
 #ifndef PELCFG_COM
 #define PELCFG_COM "build/PELCFG.COM"
+#endif
+#ifndef PELCFG_NCURSES_PEER
+#define PELCFG_NCURSES_PEER "build/bench/ncurses_peer"
 #endif
 
 namespace {
@@ -81,13 +87,13 @@ uint16_t cpuNextKey() {
 }
 
 // What the screen requests go to: nothing at all (what the program alone
-// costs), or our terminal screen in either colour mode.
-enum class Path { NullDevice, Sixteen, TrueColour };
-constexpr Path paths[] = {Path::Sixteen, Path::TrueColour, Path::NullDevice};
+// costs), or our terminal screen in the default or the 24-bit mode.
+enum class Path { NullDevice, Default, TrueColour };
+constexpr Path paths[] = {Path::Default, Path::TrueColour, Path::NullDevice};
 
 void cpuPerKey(benchmark::State& state, const KeyScripts::Script* script, Path path) {
-    const ColourMode colours = path == Path::TrueColour ? ColourMode::TrueColour : ColourMode::Sixteen;
-    TerminalScreen::Screen ours(ScreenEncoding::Style{colours, Glyphs::Set::Utf8});
+    const ColourMode colours = path == Path::TrueColour ? ColourMode::TrueColour : ColourMode::Indexed256;
+    TerminalScreen::Screen ours(ByteCounts::defaultStyle(colours));
     std::string sink;
     cpu = CpuRun{&state, script, script->setup, true, false, false, &sink};
     BenchConsole::Setup setup;
@@ -114,7 +120,7 @@ public:
 };
 
 std::string cpuName(size_t script, Path path) {
-    return std::string(path == Path::Sixteen ? "cpu16/" : path == Path::TrueColour ? "cpu24/" : "cpunull/") +
+    return std::string(path == Path::Default ? "cpu256/" : path == Path::TrueColour ? "cpu24/" : "cpunull/") +
            std::to_string(script);
 }
 
@@ -163,7 +169,7 @@ int dump(size_t number) {
         return 2;
     }
     const KeyScripts::Script& script = KeyScripts::all[number - 1];
-    const ByteCounts::Counts counts = ByteCounts::measure(script, ColourMode::Sixteen);
+    const ByteCounts::Counts counts = ByteCounts::measure(script, ByteCounts::defaultStyle());
     std::printf("== %s: ours %llu bytes\n", script.name, static_cast<unsigned long long>(counts.ours));
     escaped(counts.oursStream.substr(counts.oursMeasuredFrom));
     std::printf("== %s: ncurses %llu bytes\n", script.name, static_cast<unsigned long long>(counts.ncurses));
@@ -188,6 +194,87 @@ std::string processor() {
     return name;
 }
 
+
+// --- The whole process ------------------------------------------------------
+//
+// The frames the program shows at start-up and after each of 16 C keys (the
+// background goes once round), for the ncurses program to draw the same.
+
+class FrameRecorder : public BenchConsole::Peer {
+public:
+    std::vector<BenchConsole::Picture> frames;
+    void present(const BenchConsole::Picture& picture) override { frames.push_back(picture); }
+    uint64_t bytesSent() const override { return 0; }
+};
+
+int recordedKeys;
+
+bool writeFrames(const std::string& path) {
+    FrameRecorder frames;
+    recordedKeys = 0;
+    BenchConsole::Setup setup;
+    setup.peers[0] = &frames;
+    setup.nextKey = [] () -> uint16_t {
+        if (recordedKeys++ == 16)
+            BenchConsole::stop();
+        return BenchConsole::keyWord('c');
+    };
+    BenchConsole::run(setup);
+    if (frames.frames.size() != 17)
+        return false;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    std::string bytes;
+    for (int colour = 0; colour < 16; ++colour)
+        bytes += static_cast<char>(ScreenEncoding::nearestPaletteIndex(colour));
+    bytes += static_cast<char>(frames.frames.size());
+    for (const BenchConsole::Picture& picture : frames.frames) {
+        for (const auto& row : picture.cells)
+            for (const ScreenEncoding::Cell& cell : row) {
+                const uint16_t glyph = Cp437::toUnicode[cell.character];
+                bytes += static_cast<char>(glyph & 0xFF);
+                bytes += static_cast<char>(glyph >> 8);
+                bytes += static_cast<char>(cell.attribute);
+            }
+        bytes += static_cast<char>(picture.cursorColumn);
+        bytes += static_cast<char>(picture.cursorRow);
+        bytes += static_cast<char>(picture.cursorVisible ? 1 : 0);
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::string processRow(const char* name, const ProcessCpu::Figures& figures) {
+    std::string cpu = figures.microsecondsPerKey >= 0 ? format("%.1f", figures.microsecondsPerKey) : "failed";
+    std::string writes = figures.writesPerKey >= 0 ? format("%.2f", figures.writesPerKey) : "not counted (no strace)";
+    std::string row = std::string("| ") + name + " | " + cpu + " | " + writes + " |";
+    if (!figures.failure.empty())
+        row += " " + figures.failure;
+    return row;
+}
+
+std::string realpathOf(const std::string& path) {
+    char* absolute = realpath(path.c_str(), nullptr);
+    if (!absolute)
+        return path;
+    std::string result = absolute;
+    std::free(absolute);
+    return result;
+}
+
+std::string ratio(uint64_t ours, uint64_t peer) {
+    if (peer == 0)
+        return ours == 0 ? "- (both 0)" : "inf";
+    return format("%.2f", static_cast<double>(ours) / static_cast<double>(peer));
+}
+
+// bytes x 10 bits / 9600 bits per second, per key.
+std::string atSerialSpeed(uint64_t bytes, unsigned keys) {
+    const double ms = static_cast<double>(bytes) * 10.0 / 9600.0 * 1000.0 / keys;
+    return ms >= 1000 ? format("%.2f s", ms / 1000) : format("%.0f ms", ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,24 +296,28 @@ int main(int argc, char** argv) {
         }
     }
 
-    // 1 and 2: bytes per key, ours and the peers on the same screens.
-    ByteCounts::Counts counts[KeyScripts::count];
+    // 1 and 2: bytes per key, ours and the peers on the same frames: the
+    // default mode for xterm-256color against ncurses in the same colours,
+    // 16 colours against ncurses in 16, and 24 bits.
+    ByteCounts::Counts counts[KeyScripts::count], sixteen[KeyScripts::count];
     uint64_t ours24[KeyScripts::count];
     for (size_t i = 0; i < KeyScripts::count; ++i) {
-        counts[i] = ByteCounts::measure(KeyScripts::all[i], ColourMode::Sixteen);
-        ours24[i] = ByteCounts::measure(KeyScripts::all[i], ColourMode::TrueColour).ours;
+        counts[i] = ByteCounts::measure(KeyScripts::all[i], ByteCounts::defaultStyle());
+        sixteen[i] = ByteCounts::measure(KeyScripts::all[i], ByteCounts::defaultStyle(ColourMode::Sixteen));
+        ours24[i] = ByteCounts::measure(KeyScripts::all[i], ByteCounts::defaultStyle(ColourMode::TrueColour)).ours;
     }
 
-    // 3: CPU per key.
+    // 3: CPU per key, in the process.
     const int repetitions = quick ? 3 : 9;
     const double minTime = quick ? 0.02 : 0.05;
     for (size_t i = 0; i < KeyScripts::count; ++i)
-        for (Path path : paths)
-            benchmark::RegisterBenchmark(cpuName(i, path).c_str(), cpuPerKey, &KeyScripts::all[i], path)
-                ->Repetitions(repetitions)
-                ->ReportAggregatesOnly(true)
-                ->MinTime(minTime)
-                ->Unit(benchmark::kMicrosecond);
+        if (*KeyScripts::all[i].keys)
+            for (Path path : paths)
+                benchmark::RegisterBenchmark(cpuName(i, path).c_str(), cpuPerKey, &KeyScripts::all[i], path)
+                    ->Repetitions(repetitions)
+                    ->ReportAggregatesOnly(true)
+                    ->MinTime(minTime)
+                    ->Unit(benchmark::kMicrosecond);
     int benchmarkArgc = 1;
     benchmark::Initialize(&benchmarkArgc, argv);
     MedianCollector medians;
@@ -237,7 +328,8 @@ int main(int argc, char** argv) {
     const int startupRuns = quick ? 5 : 15;
     std::string startup = "not built";
     struct stat status;
-    if (stat(program.c_str(), &status) == 0) {
+    const bool programBuilt = stat(program.c_str(), &status) == 0;
+    if (programBuilt) {
         TerminalScreen::Screen screen(ScreenEncoding::Style{});
         std::string ignored;
         BenchConsole::Setup setup;
@@ -257,7 +349,23 @@ int main(int argc, char** argv) {
         }
     }
 
-    // 5: the DOS program.
+    // 5: the whole process through a pty, against the ncurses program.
+    const int processKeys = quick ? 200 : 1000;
+    ProcessCpu::Figures ourProcess, ncursesProcess;
+    ourProcess.failure = ncursesProcess.failure = "not built";
+    char framesDirectory[] = "/tmp/pelcfg-frames-XXXXXX";
+    if (programBuilt && mkdtemp(framesDirectory)) {
+        const std::string frames = std::string(framesDirectory) + "/frames";
+        ourProcess = ProcessCpu::measure({realpathOf(program)}, 'c', processKeys);
+        if (!writeFrames(frames))
+            ncursesProcess.failure = "frames not recorded";
+        else if (stat(PELCFG_NCURSES_PEER, &status) == 0)
+            ncursesProcess = ProcessCpu::measure({PELCFG_NCURSES_PEER, frames}, 'c', processKeys);
+        unlink(frames.c_str());
+        rmdir(framesDirectory);
+    }
+
+    // 6: the DOS program.
     std::string comSize = "not built";
     bool comMet = false;
     if (stat(com.c_str(), &status) == 0) {
@@ -270,59 +378,79 @@ int main(int argc, char** argv) {
     const time_t now = time(nullptr);
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", localtime(&now));
     std::printf("pelcfg benchmark, %s, %s%s\n\n", date, processor().c_str(), quick ? " (quick)" : "");
-    std::printf("| Key script | keys | ours B/key | naive B/key | ours/naive | ncurses B/key | ours/ncurses "
-                "| ours 24-bit B/key | CPU us/key 16-col | CPU us/key 24-bit | CPU us/key, program alone | byte targets |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
-    bool cpuMet = true;
+    std::printf("Bytes per key on xterm-256color. ncurses draws the same frames in the same colours and refreshes "
+                "once per key, as getch() does.\n\n");
+    std::printf("| Key | ours B/key (256 colours) | ncurses B/key | ours/ncurses | target | fewest known (16 colours) "
+                "| ours 16 colours | ncurses 16 colours | ours 24-bit | 24-bit/ncurses | naive redraw | at 9600 baud, ours (ncurses) "
+                "| frames per key | CPU us/key 256 | CPU us/key 24-bit | CPU us/key, program alone | targets |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    bool cpuMet = true, allMet = true;
     for (size_t i = 0; i < KeyScripts::count; ++i) {
+        const KeyScripts::Script& script = KeyScripts::all[i];
         const ByteCounts::Counts& c = counts[i];
-        const bool changesNothing = KeyScripts::all[i].changesNothing;
-        std::string naiveRatio = c.naive ? format("%.2f%%", 100.0 * c.ours / c.naive) : "-";
-        std::string ncursesBytes = c.ncursesRan ? perKey(c.ncurses, c.keys) : "not run";
-        std::string ncursesRatio = !c.ncursesRan ? "-" : c.ncurses ? format("%.2f", double(c.ours) / c.ncurses)
-                                                   : c.ours == 0 ? "- (both 0)" : "inf";
+        const unsigned keys = c.keys;
         std::vector<std::string> missed;
-        if (c.keys == 0 || (c.ours == 0 && c.naive == 0))
-            missed.push_back("not measured");
-        if (changesNothing && c.ours != 0)
-            missed.push_back("sends bytes for no change");
-        if (c.ncursesRan && c.ours > c.ncurses)
-            missed.push_back("more than ncurses");
-        if (!c.ncursesRan)
+        if (!c.ncursesRan || !sixteen[i].ncursesRan)
             missed.push_back("ncurses not run");
-        if (c.ours * 10 >= c.naive)
-            missed.push_back("not < 10% of naive");
+        if (c.naive == 0)
+            missed.push_back("not measured");
+        if (script.target == 0) {
+            if (c.ours != 0 || ours24[i] != 0)
+                missed.push_back("sends bytes for no change");
+        } else {
+            if (c.ours > script.target * c.ncurses)
+                missed.push_back("over " + format("%.2f", script.target) + " of ncurses by " +
+                                 std::to_string(c.ours - static_cast<uint64_t>(script.target * c.ncurses)) + " B");
+            if (ours24[i] > c.ncurses)
+                missed.push_back("24-bit over ncurses by " + std::to_string(ours24[i] - c.ncurses) + " B");
+        }
+        if (sixteen[i].ours > sixteen[i].ncurses)
+            missed.push_back("16 colours over ncurses");
         std::string verdict = "met";
         if (!missed.empty()) {
+            allMet = false;
             verdict = "MISSED:";
             for (const std::string& m : missed)
                 verdict += " " + m + ";";
             verdict.pop_back();
         }
-        std::string cpuFigures[3];
+        std::string cpuFigures[3] = {"-", "-", "-"};
         int m = 0;
         for (Path path : paths) {
             const auto found = medians.cpuMicroseconds.find(cpuName(i, path));
-            if (found == medians.cpuMicroseconds.end()) {
-                cpuFigures[m++] = "failed";
+            if (found != medians.cpuMicroseconds.end()) {
+                if (path != Path::NullDevice)
+                    cpuMet = cpuMet && found->second <= 10.0;
+                cpuFigures[m] = format("%.2f", found->second);
+            } else if (*script.keys) {
+                cpuFigures[m] = "failed";
                 cpuMet = cpuMet && path == Path::NullDevice;
-                continue;
             }
-            if (path != Path::NullDevice)
-                cpuMet = cpuMet && found->second <= 10.0;
-            cpuFigures[m++] = format("%.2f", found->second);
+            ++m;
         }
-        std::printf("| %s | %u | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", KeyScripts::all[i].name, c.keys,
-                    perKey(c.ours, c.keys).c_str(), perKey(c.naive, c.keys).c_str(), naiveRatio.c_str(),
-                    ncursesBytes.c_str(), ncursesRatio.c_str(), perKey(ours24[i], c.keys).c_str(),
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s (%s) | %s | %s | %s | %s | %s |\n",
+                    script.name, perKey(c.ours, keys).c_str(), perKey(c.ncurses, keys).c_str(),
+                    ratio(c.ours, c.ncurses).c_str(),
+                    script.target == 0 ? "0 bytes" : format("<= %.2f", script.target).c_str(),
+                    script.fewest ? std::to_string(script.fewest).c_str() : "-",
+                    perKey(sixteen[i].ours, keys).c_str(), perKey(sixteen[i].ncurses, keys).c_str(),
+                    perKey(ours24[i], keys).c_str(), ratio(ours24[i], c.ncurses).c_str(),
+                    perKey(c.naive, keys).c_str(), atSerialSpeed(c.ours, keys).c_str(),
+                    atSerialSpeed(c.ncurses, keys).c_str(), perKey(c.oursFrames, keys).c_str(),
                     cpuFigures[0].c_str(), cpuFigures[1].c_str(), cpuFigures[2].c_str(), verdict.c_str());
     }
-    std::printf("| CPU per key, median of %d repetitions (target <= 10 us) | | | | | | | | %s | %s | | |\n",
-                repetitions, cpuMet ? "met" : "MISSED", cpuMet ? "met" : "MISSED");
-    std::printf("| Start-up of %s in a pty to the first complete screen | | %s | | | | | | | | | |\n",
-                program.c_str(), startup.c_str());
-    std::printf("| Size of %s (target <= 8192 bytes) | | %s | | | | | | | | | %s |\n", com.c_str(), comSize.c_str(),
-                comSize == "not built" ? "-" : comMet ? "met" : "MISSED");
+    std::printf("\nByte targets: %s. CPU per key in the process, median of %d repetitions (target <= 10 us): %s.\n",
+                allMet ? "all met" : "MISSED", repetitions, cpuMet ? "met" : "MISSED");
+    std::printf("Start-up of pelcfg in a pty to the first complete screen: %s.\n", startup.c_str());
+    std::printf("Size of PELCFG.COM (target <= 8192 bytes): %s%s.\n", comSize.c_str(),
+                comSize == "not built" ? "" : comMet ? ", met" : ", MISSED");
+    std::printf("\nThe whole process in a pty (TERM=xterm-256color), %d C keys, each typed once the screen of the one "
+                "before has come: user + system time less a run without keys, the fewest of 3 runs; write() calls "
+                "counted by strace over 50 keys.\n\n",
+                processKeys);
+    std::printf("| Program | CPU us per C key | write() calls per key |\n|---|---:|---:|\n");
+    std::printf("%s\n", processRow("pelcfg", ourProcess).c_str());
+    std::printf("%s\n", processRow("ncurses program in C, the same frames, one refresh per key", ncursesProcess).c_str());
     for (const std::string& error : medians.errors)
         std::printf("benchmark error: %s\n", error.c_str());
     return 0;

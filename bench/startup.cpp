@@ -14,6 +14,7 @@
 
 #include <vterm.h>
 
+#include "bench/process_cpu.h"
 #include "platform/posix/cp437.h"
 
 namespace Startup {
@@ -51,27 +52,11 @@ bool complete(VTermScreen* screen, const Expected& expected) {
 // One run: milliseconds to the complete screen, or a negative number.
 double once(const std::string& program, const char* directory, const Expected& expected, int timeoutMs,
             std::string& failure) {
-    struct winsize size {};
-    size.ws_row = ScreenEncoding::rows;
-    size.ws_col = ScreenEncoding::columns;
     int master = -1;
     const Clock::time_point start = Clock::now();
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) {
-        failure = std::string("forkpty: ") + std::strerror(errno);
+    const pid_t child = ProcessCpu::spawn({program}, directory, master, failure);
+    if (child < 0)
         return -1;
-    }
-    if (child == 0) {
-        if (chdir(directory) != 0)
-            _exit(126);
-        const char* path = std::getenv("PATH");
-        std::string pathVariable = std::string("PATH=") + (path ? path : "/usr/bin:/bin");
-        char* environment[] = {const_cast<char*>("TERM=xterm-256color"), const_cast<char*>("LANG=C.UTF-8"),
-                               const_cast<char*>("LC_ALL=C.UTF-8"), const_cast<char*>(pathVariable.c_str()),
-                               nullptr};
-        execle(program.c_str(), program.c_str(), static_cast<char*>(nullptr), environment);
-        _exit(127);
-    }
 
     VTerm* terminal = vterm_new(ScreenEncoding::rows, ScreenEncoding::columns);
     vterm_set_utf8(terminal, 1);

@@ -12,6 +12,24 @@
 
 // The text screen and the keyboard. Positions here are 0-based: column 0-79,
 // row 0-24. Cells hold a code page 437 byte and a PC text attribute.
+
+// One cell of the text screen, as every layer keeps it: the character and
+// its attribute (foreground bits 0-3, background 4-6, blink 7). Mode 3
+// clears to spaces in light grey on black.
+struct Cell {
+    uint8_t character = ' ';
+    uint8_t attribute = 0x07;
+    bool operator==(const Cell& other) const { return character == other.character && attribute == other.attribute; }
+    bool operator!=(const Cell& other) const { return !(*this == other); }
+    // Byte 0 shows blank, as a space does.
+    bool blank() const { return character == ' ' || character == 0; }
+    // A blank shows only its background: its foreground and blink do not.
+    bool looksLike(const Cell& other) const {
+        if (blank() && other.blank())
+            return ((attribute ^ other.attribute) & 0x70) == 0;
+        return *this == other;
+    }
+};
 struct FoundScreen {
     uint8_t mode;        // BIOS video mode, bit 7 masked
     uint8_t column;      // the cursor

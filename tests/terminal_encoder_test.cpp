@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "platform/posix/screen_encoder.h"
@@ -25,53 +27,88 @@ struct AttributeCase {
     bool fromKnown;
     uint8_t from, to;
     const char* sixteen;
+    const char* indexed;
     const char* trueColour;
 };
 
-TEST(AttributeChangeTest, SendsOnlyWhatChangedInBothColourModes) {
+TEST(AttributeChangeTest, SendsOnlyWhatChangedInEveryColourMode) {
     const AttributeCase cases[] = {
         // Unknown: everything, after a reset of whatever the terminal had on.
-        {false, 0, 0x07, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
-        {false, 0x07, 0x07, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
-        {false, 0, 0x9E, "\x1b[0;5;93;44m", "\x1b[0;5;38;2;255;255;85;48;2;0;0;170m"},
+        {false, 0, 0x07, "\x1b[0;37;40m", "\x1b[0;38;5;248;48;5;16m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+        {false, 0x07, 0x07, "\x1b[0;37;40m", "\x1b[0;38;5;248;48;5;16m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+        {false, 0, 0x9E, "\x1b[0;5;93;44m", "\x1b[0;5;38;5;227;48;5;19m", "\x1b[0;5;38;2;255;255;85;48;2;0;0;170m"},
         // Known: only the parts that differ, nothing at all for no change.
-        {true, 0x07, 0x07, "", ""},
-        {true, 0x07, 0x0F, "\x1b[97m", "\x1b[38;2;255;255;255m"},
-        {true, 0x07, 0x17, "\x1b[44m", "\x1b[48;2;0;0;170m"},
-        {true, 0x17, 0x97, "\x1b[5m", "\x1b[5m"},
-        {true, 0x97, 0x17, "\x1b[25m", "\x1b[25m"},
-        {true, 0x07, 0x46, "\x1b[33;41m", "\x1b[38;2;170;85;0;48;2;170;0;0m"},
-        {true, 0x0F, 0xF0, "\x1b[5;30;47m", "\x1b[5;38;2;0;0;0;48;2;170;170;170m"},
+        {true, 0x07, 0x07, "", "", ""},
+        {true, 0x07, 0x0F, "\x1b[97m", "\x1b[38;5;231m", "\x1b[38;2;255;255;255m"},
+        {true, 0x07, 0x17, "\x1b[44m", "\x1b[48;5;19m", "\x1b[48;2;0;0;170m"},
+        {true, 0x17, 0x97, "\x1b[5m", "\x1b[5m", "\x1b[5m"},
+        {true, 0x97, 0x17, "\x1b[25m", "\x1b[25m", "\x1b[25m"},
+        {true, 0x07, 0x46, "\x1b[33;41m", "\x1b[38;5;130;48;5;124m", "\x1b[38;2;170;85;0;48;2;170;0;0m"},
+        {true, 0x0F, 0xF0, "\x1b[5;30;47m", "\x1b[5;38;5;16;48;5;248m", "\x1b[5;38;2;0;0;0;48;2;170;170;170m"},
     };
     for (const AttributeCase& c : cases) {
-        std::string sixteen, trueColour;
+        std::string sixteen, indexed, trueColour;
         appendAttributeChange(sixteen, c.fromKnown, c.from, c.to, ColourMode::Sixteen);
+        appendAttributeChange(indexed, c.fromKnown, c.from, c.to, ColourMode::Indexed256);
         appendAttributeChange(trueColour, c.fromKnown, c.from, c.to, ColourMode::TrueColour);
         EXPECT_EQ(visible(sixteen), visible(c.sixteen)) << std::hex << int(c.from) << " -> " << int(c.to);
+        EXPECT_EQ(visible(indexed), visible(c.indexed)) << std::hex << int(c.from) << " -> " << int(c.to);
         EXPECT_EQ(visible(trueColour), visible(c.trueColour)) << std::hex << int(c.from) << " -> " << int(c.to);
     }
 }
 
-TEST(AttributeChangeTest, EveryPcColourHasItsAnsiNumberAndExactRgb) {
-    // PC 0-7: black blue green cyan red magenta brown grey; ANSI numbers red from bit 0.
-    const int foregrounds[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+// Each colour alone, as foreground and (0-7, the PC's backgrounds) as
+// background, in every mode: the ANSI number (red from bit 0, where the PC
+// has blue), the nearest of the 256-colour palette's cube and greys, and
+// the exact CGA colour.
+TEST(AttributeChangeTest, EveryPcColourInEveryMode) {
+    struct Colour {
+        const char* sixteenForeground;
+        const char* sixteenBackground;
+        int paletteIndex;
+        const char* rgb;
+    };
+    const Colour colours[16] = {
+        {"30", "40", 16, "0;0;0"},          // black
+        {"34", "44", 19, "0;0;170"},        // blue: #0000af
+        {"32", "42", 34, "0;170;0"},        // green: #00af00
+        {"36", "46", 37, "0;170;170"},      // cyan: #00afaf
+        {"31", "41", 124, "170;0;0"},       // red: #af0000
+        {"35", "45", 127, "170;0;170"},     // magenta: #af00af
+        {"33", "43", 130, "170;85;0"},      // brown: #af5f00
+        {"37", "47", 248, "170;170;170"},   // light grey: the grey #a8a8a8, nearer than #afafaf
+        {"90", nullptr, 240, "85;85;85"},   // dark grey: #585858
+        {"94", nullptr, 63, "85;85;255"},   // #5f5fff
+        {"92", nullptr, 83, "85;255;85"},   // #5fff5f
+        {"96", nullptr, 87, "85;255;255"},  // #5fffff
+        {"91", nullptr, 203, "255;85;85"},  // #ff5f5f
+        {"95", nullptr, 207, "255;85;255"}, // #ff5fff
+        {"93", nullptr, 227, "255;255;85"}, // yellow: #ffff5f
+        {"97", nullptr, 231, "255;255;255"},// white: #ffffff
+    };
     for (int colour = 0; colour < 16; ++colour) {
-        std::string foreground, rgb;
-        appendAttributeChange(foreground, true, colour == 0 ? 0x01 : 0x00, static_cast<uint8_t>(colour),
-                              ColourMode::Sixteen);
-        EXPECT_EQ(foreground, "\x1b[" + std::to_string(foregrounds[colour]) + "m") << colour;
-        appendAttributeChange(rgb, true, colour == 0 ? 0x01 : 0x00, static_cast<uint8_t>(colour),
-                              ColourMode::TrueColour);
-        char expected[40];
-        std::snprintf(expected, sizeof expected, "\x1b[38;2;%u;%u;%um", cgaPalette[colour] >> 16,
-                      (cgaPalette[colour] >> 8) & 0xFF, cgaPalette[colour] & 0xFF);
-        EXPECT_EQ(rgb, expected) << colour;
-    }
-    for (int colour = 0; colour < 8; ++colour) {
-        std::string background;
-        appendAttributeChange(background, true, colour == 0 ? 0x10 : 0x00, static_cast<uint8_t>(colour << 4),
-                              ColourMode::Sixteen);
-        EXPECT_EQ(background, "\x1b[" + std::to_string(40 + foregrounds[colour] - 30) + "m") << colour;
+        const Colour& c = colours[colour];
+        const std::string index = std::to_string(c.paletteIndex);
+        struct Layer {
+            uint8_t from, to;
+            std::string sixteen, indexed, rgb;
+        };
+        std::vector<Layer> layers = {{colour == 0 ? uint8_t{0x01} : uint8_t{0x00}, static_cast<uint8_t>(colour),
+                                      c.sixteenForeground, "38;5;" + index, std::string("38;2;") + c.rgb}};
+        if (c.sixteenBackground)
+            layers.push_back({colour == 0 ? uint8_t{0x10} : uint8_t{0x00}, static_cast<uint8_t>(colour << 4),
+                              c.sixteenBackground, "48;5;" + index, std::string("48;2;") + c.rgb});
+        for (const Layer& layer : layers) {
+            const std::pair<ColourMode, std::string> modes[] = {{ColourMode::Sixteen, layer.sixteen},
+                                                                {ColourMode::Indexed256, layer.indexed},
+                                                                {ColourMode::TrueColour, layer.rgb}};
+            for (const auto& mode : modes) {
+                std::string out;
+                appendAttributeChange(out, true, layer.from, layer.to, mode.first);
+                EXPECT_EQ(visible(out), visible("\x1b[" + mode.second + "m"))
+                    << "colour " << colour << ", attribute " << std::hex << int(layer.to);
+            }
+        }
     }
 }
 
@@ -96,8 +133,20 @@ TEST(CursorMoveTest, TakesTheShortestSequence) {
         {true, 0, 20, 0, 0, false, "\x1b[H"},
         // After the last column: never a relative move.
         {true, 79, 3, 0, 4, true, "\r\n"},
-        {true, 79, 3, 79, 3, true, "\r\x1b[79C"},
-        {true, 79, 3, 78, 3, true, "\r\x1b[78C"},
+        {true, 79, 3, 79, 3, true, "\x1b[80G"},
+        {true, 79, 3, 78, 3, true, "\x1b[79G"},
+        {true, 79, 3, 1, 3, true, "\r\x1b[C"},
+        {true, 79, 3, 0, 9, true, "\x1b[10H"},
+        // Line feeds, backspaces, an absolute column or row where shorter.
+        {true, 7, 3, 7, 5, false, "\n\n"},
+        {true, 7, 3, 5, 4, false, "\b\b\n"},
+        {true, 7, 3, 6, 3, false, "\b"},
+        {true, 40, 3, 3, 3, false, "\x1b[4G"},
+        {true, 70, 3, 5, 3, false, "\x1b[6G"},
+        {true, 10, 3, 10, 12, false, "\x1b[9B"},
+        {true, 10, 20, 10, 3, false, "\x1b[4d"},
+        {true, 70, 3, 9, 20, false, "\x1b[21;10H"},
+        {true, 60, 5, 0, 5, false, "\r"},
     };
     for (const Move& m : moves) {
         std::string out;
@@ -114,10 +163,8 @@ void expectShows(const VtermScreen& terminal, const Frame& frame, const std::str
     for (int row = 0; row < rows && wrong < 5; ++row)
         for (int column = 0; column < columns && wrong < 5; ++column) {
             const VtermScreen::Cell seen = terminal.cell(row, column);
-            Cell meant = frame.cells[row][column];
-            if (meant.character == 0)
-                meant.character = ' ';   // byte 0 shows blank, as on the PC
-            if (!seen.problem.empty() || seen.character != meant.character || seen.attribute != meant.attribute) {
+            const Cell meant = frame.cells[row][column];
+            if (!seen.problem.empty() || !Cell{seen.character, seen.attribute}.looksLike(meant)) {
                 ++wrong;
                 ADD_FAILURE() << when << ": cell " << column + 1 << "," << row + 1 << " shows " << int(seen.character)
                               << "/" << std::hex << int(seen.attribute) << " instead of " << std::dec
@@ -131,15 +178,13 @@ void expectShows(const VtermScreen& terminal, const Frame& frame, const std::str
     }
 }
 
-class EncoderRoundTrip : public ::testing::TestWithParam<ColourMode> {};
+class EncoderRoundTrip : public ::testing::TestWithParam<Style> {};
 
 // Random changes of every kind: single cells, runs along a row, cells of
 // the last column, the whole screen, cursor moves and visibility; after
 // each, the terminal must show the frame, and encoding it again sends nothing.
 TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing) {
-    Style style;
-    style.colours = GetParam();
-    Encoder encoder(style);
+    Encoder encoder(GetParam());
     VtermScreen terminal;
     Frame frame;
     std::mt19937 random(1234);
@@ -150,7 +195,7 @@ TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing)
     auto character = [&] { return static_cast<uint8_t>(pick(3) == 0 ? pick(256) : ' ' + pick(95)); };
 
     for (int step = 0; step < 300; ++step) {
-        switch (pick(6)) {
+        switch (pick(8)) {
         case 0:
             for (int n = pick(4) + 1; n > 0; --n)
                 frame.cells[pick(rows)][pick(columns)] = Cell{character(), attribute()};
@@ -181,6 +226,22 @@ TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing)
         case 5:
             frame.cursorVisible = !frame.cursorVisible;
             break;
+        case 6: {   // one glyph repeated, as a box's lines are
+            const int row = pick(rows), start = pick(columns), length = pick(columns - start) + 1;
+            const Cell cell{character(), attribute()};
+            for (int c = start; c < start + length; ++c)
+                frame.cells[row][c] = cell;
+            break;
+        }
+        case 7: {   // blanks on one background, often to the row's end
+            const int row = pick(rows), start = pick(columns);
+            const int end = pick(2) == 0 ? columns : start + pick(columns - start) + 1;
+            const uint8_t background = static_cast<uint8_t>(pick(8) << 4);
+            for (int c = start; c < end; ++c)
+                frame.cells[row][c] = Cell{pick(4) == 0 ? uint8_t{0} : uint8_t{' '},
+                                           static_cast<uint8_t>(background | pick(16) | (pick(4) == 0 ? 0x80 : 0))};
+            break;
+        }
         }
         std::string out;
         encoder.encode(frame, out);
@@ -194,8 +255,11 @@ TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothColourModes, EncoderRoundTrip,
-                         ::testing::Values(ColourMode::Sixteen, ColourMode::TrueColour));
+INSTANTIATE_TEST_SUITE_P(EveryColourModeWithAndWithoutRepeats, EncoderRoundTrip,
+                         ::testing::Values(Style{ColourMode::Sixteen, Glyphs::Set::Utf8, false},
+                                           Style{ColourMode::Sixteen, Glyphs::Set::Utf8, true},
+                                           Style{ColourMode::Indexed256, Glyphs::Set::Utf8, true},
+                                           Style{ColourMode::TrueColour, Glyphs::Set::Utf8, false}));
 
 TEST(EncoderTest, OneChangedCellCostsOneMoveAndItsGlyph) {
     Encoder encoder(Style{});
@@ -203,7 +267,7 @@ TEST(EncoderTest, OneChangedCellCostsOneMoveAndItsGlyph) {
     frame.cursorVisible = false;
     std::string first;
     encoder.encode(frame, first);
-    EXPECT_EQ(first.rfind("\x1b[?25l\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "hide the cursor, then clear: " << visible(first);
+    EXPECT_EQ(visible(first), visible("\x1b[?25l\x1b[0;37;40m\x1b[H\x1b[2J")) << "hide the cursor, then clear";
 
     frame.cells[4][10].character = 'X';
     std::string one;
@@ -242,25 +306,41 @@ TEST(EncoderTest, ClearsAndRedrawsEverythingAfterInvalidate) {
     expectShows(terminal, frame, "after invalidate");
 }
 
-TEST(EncoderTest, LeavePutsTheCursorWhereTheFrameHasItAndShowsIt) {
-    Encoder encoder(Style{});
-    VtermScreen terminal;
-    Frame frame;
-    frame.cells[10][10] = Cell{'*', 0x9C};
-    frame.cursorColumn = 73;
-    frame.cursorRow = 23;
-    frame.cursorVisible = false;
-    std::string out;
-    encoder.encode(frame, out);
-    encoder.leave(frame, out);
-    terminal.feed(out);
-    EXPECT_TRUE(terminal.cursorVisible());
-    EXPECT_EQ(terminal.cursorColumn(), 73);
-    EXPECT_EQ(terminal.cursorRow(), 23);
-    terminal.feed("x");   // written after the hand-back: the terminal's own colours
-    const VtermScreen::Cell after = terminal.cell(23, 73);
-    EXPECT_EQ(after.character, 'x');
-    EXPECT_NE(after.problem.find("default colours"), std::string::npos) << "attributes were not reset";
+// The shell's prompt starts a line of its own: below the cursor, unless the
+// cursor stands at the start of a row without a glyph.
+TEST(EncoderTest, LeaveStartsALineOfItsOwnInTheTerminalsColours) {
+    struct Case {
+        int column, row;
+        int shownColumn, shownRow;
+    };
+    const Case cases[] = {
+        {73, 23, 0, 24},
+        {0, 23, 0, 23},   // the row is empty: the prompt can stand there
+        {0, 10, 0, 11},   // '*' stands on it
+        {5, 5, 0, 6},
+    };
+    for (const Case& c : cases) {
+        Encoder encoder(Style{});
+        VtermScreen terminal;
+        Frame frame;
+        frame.cells[10][10] = Cell{'*', 0x9C};
+        frame.cursorColumn = static_cast<uint8_t>(c.column);
+        frame.cursorRow = static_cast<uint8_t>(c.row);
+        frame.cursorVisible = false;
+        std::string out;
+        encoder.encode(frame, out);
+        encoder.leave(frame, out);
+        terminal.feed(out);
+        const std::string where = std::to_string(c.column) + "," + std::to_string(c.row);
+        EXPECT_TRUE(terminal.cursorVisible()) << where;
+        EXPECT_EQ(terminal.cursorColumn(), c.shownColumn) << where;
+        EXPECT_EQ(terminal.cursorRow(), c.shownRow) << where;
+        terminal.feed("x");   // written after the hand-back: the terminal's own colours
+        const VtermScreen::Cell after = terminal.cell(c.shownRow, c.shownColumn);
+        EXPECT_EQ(after.character, 'x') << where;
+        EXPECT_NE(after.problem.find("default colours"), std::string::npos) << where << ": attributes were not reset";
+        EXPECT_EQ(terminal.cell(10, 10).character, '*') << where << ": the last screen must stay";
+    }
 }
 
 }  // namespace

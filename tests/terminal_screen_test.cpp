@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/terminal_screen.h"
@@ -85,7 +86,7 @@ TEST_F(TerminalScreenTest, LineModeTextComesOutAtTheTerminalsCursorAsPlainText) 
     TextConsole::writeText("Mono");
     TextConsole::writeText("\b\bXY");
     const std::string bytes = take();
-    EXPECT_EQ(bytes, "BRASS PELICAN Config\n\r\nMono\x1b[2DXY")
+    EXPECT_EQ(bytes, "BRASS PELICAN Config\n\r\nMono\b\bXY")
         << "only text, CR, LF and moves within the line";
     terminal.feed(bytes);
     EXPECT_EQ(rowText(terminal, 0), "C:\\GAMES>pelcfg");
@@ -110,13 +111,29 @@ TEST_F(TerminalScreenTest, LineModeWrapsAtColumn80AndScrollsAtTheBottom) {
     EXPECT_EQ(wide.cursorRow(), 4);
 }
 
-TEST_F(TerminalScreenTest, LineModeLeaveUndoesOnlyWhatItChanged) {
-    start();
-    VtermScreen terminal;
-    TextConsole::writeText("^C");
-    screen->leave(sent);
-    const std::string bytes = take();
-    EXPECT_EQ(bytes, "^C") << "line mode set no attribute and hid no cursor: nothing to undo";
+// Line mode set no attribute, so it resets none: a terminal without escape
+// sequences gets none. The shell's prompt starts a line of its own.
+TEST_F(TerminalScreenTest, LineModeLeaveEndsTheLineAndUndoesOnlyWhatItChanged) {
+    struct Case {
+        const char* text;
+        bool hideCursor;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"^C", false, "^C\r\n"},
+        {"", false, ""},
+        {"^C", true, "\x1b[?25l^C\r\n\x1b[?25h"},
+    };
+    for (const Case& c : cases) {
+        start();
+        if (c.hideCursor)
+            VideoBios::setCursorShape(0x2000);
+        TextConsole::writeText(c.text);
+        screen->leave(sent);
+        EXPECT_EQ(take(), c.sent) << c.text << (c.hideCursor ? ", cursor hidden" : "");
+        delete terminalScreen;
+        terminalScreen = nullptr;
+    }
 }
 
 TEST_F(TerminalScreenTest, FirstModeSwitchClearsAndDrawsTheWholePicture) {
@@ -148,18 +165,22 @@ TEST_F(TerminalScreenTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
     TextConsole::setTextMode80x25();
     TextConsole::writeText("hello");
     TextConsole::writeText(" world");
+    EXPECT_TRUE(screen->tooSmall());
     VtermScreen small(20, 60);
     const std::string notice = take();
     small.feed(notice);
-    EXPECT_NE(rowText(small, 0, 60, true).find("80x25"), std::string::npos) << rowText(small, 0, 60, true);
+    EXPECT_EQ(rowText(small, 0, 60, true), "Please make the terminal at least 80x24 (it is 60x20).");
+    EXPECT_FALSE(small.cursorVisible()) << "the cursor shows while the notice does";
     EXPECT_EQ(notice.find("hello"), std::string::npos) << "the picture was drawn into a terminal too small for it";
     TextConsole::writeText("!");
     EXPECT_EQ(take(), "") << "the notice is sent once";
 
     screen->setTerminalSize(100, 30);
+    EXPECT_FALSE(screen->tooSmall());
     TextConsole::writeText("?");
     const std::string repaint = take();
-    EXPECT_EQ(repaint.find("\x1b[0m\x1b[H\x1b[2J"), 0u) << "no clear before the repaint";
+    EXPECT_LT(repaint.find("\x1b[H\x1b[2J"), repaint.find("hello")) << "no clear before the repaint";
+    EXPECT_EQ(repaint.find("\x1b[0;"), 0u) << "the attributes the notice left were not reset";
     VtermScreen large(30, 100);
     large.feed(repaint);
     EXPECT_EQ(rowText(large, 0, 100, false), "hello world!?");
@@ -167,10 +188,95 @@ TEST_F(TerminalScreenTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
 
     screen->setTerminalSize(120, 40);   // any resize repaints: terminals rewrap or clear on their own
     TextConsole::moveCursor(1, 2);
-    EXPECT_EQ(take().find("\x1b[0m\x1b[H\x1b[2J"), 0u);
+    EXPECT_NE(take().find("\x1b[H\x1b[2J"), std::string::npos);
 }
 
-TEST_F(TerminalScreenTest, LeaveInFullScreenShowsTheCursorWhereTheProgramLeftIt) {
+// After a suspend the terminal shows whatever the shell left: repaint()
+// makes the next frame clear it and draw everything, cursor state included.
+TEST_F(TerminalScreenTest, RepaintDrawsEverythingAgain) {
+    start();
+    TextConsole::setTextMode80x25();
+    TextConsole::writeText("kept");
+    VideoBios::setCursorShape(0x2000);
+    VtermScreen terminal;
+    terminal.feed(take());
+    screen->leave(sent);
+    terminal.feed(take());
+    terminal.feed("\x1b[0m\x1b[H\x1b[2J$ fg\r\n");   // the shell's own output meanwhile
+    screen->present(sent);
+    EXPECT_EQ(take(), "") << "nothing changed for the program, so nothing is sent without repaint()";
+    screen->repaint();
+    screen->present(sent);
+    terminal.feed(take());
+    EXPECT_EQ(rowText(terminal, 0), "kept");
+    EXPECT_EQ(rowText(terminal, 1), "");
+    EXPECT_FALSE(terminal.cursorVisible());
+}
+
+// Each size the notice is shown in: its words wrapped to the width, on as
+// many rows as there are, and nothing past the terminal's edge.
+TEST_F(TerminalScreenTest, TheNoticeFitsTheTerminalItIsShownIn) {
+    struct Case {
+        int columns, rows;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {79, 24, {"Please make the terminal at least 80x24 (it is 79x24)."}},
+        {80, 23, {"Please make the terminal at least 80x24 (it is 80x23)."}},
+        {20, 10, {"Please make the", "terminal at least", "80x24 (it is 20x10)."}},
+        {16, 3, {"Please make the", "terminal at", "least 80x24 (it"}},
+        {8, 2, {"Please", "make the"}},
+        {5, 2, {"Pleas", "e"}},
+    };
+    for (const Case& c : cases) {
+        start();
+        screen->setTerminalSize(c.columns, c.rows);
+        TextConsole::setTextMode80x25();
+        ASSERT_TRUE(screen->tooSmall()) << c.columns << "x" << c.rows;
+        // One column and row more than the terminal has, to see nothing lands there.
+        VtermScreen terminal(c.rows + 1, c.columns + 1);
+        terminal.feed(take());
+        for (int row = 0; row <= c.rows; ++row)
+            EXPECT_EQ(rowText(terminal, row, c.columns + 1, true), row < int(c.lines.size()) ? c.lines[row] : "")
+                << c.columns << "x" << c.rows << ", row " << row + 1;
+        EXPECT_FALSE(terminal.cursorVisible()) << c.columns << "x" << c.rows;
+        delete terminalScreen;
+        terminalScreen = nullptr;
+    }
+}
+
+// 80x24 shows rows 1-24, as the program writes nothing on row 25; should it
+// ever, the notice asks for the row until the row is blank again.
+TEST_F(TerminalScreenTest, TwentyFourRowsShowTheProgramUntilRow25IsUsed) {
+    start();
+    screen->setTerminalSize(80, 24);
+    TextConsole::setTextMode80x25();
+    TextConsole::setTextColour(15);
+    TextConsole::clearScreen();
+    TextConsole::moveCursor(1, 24);
+    TextConsole::writeText("row 24");
+    VideoBios::setCursorShape(0x2000);
+    EXPECT_FALSE(screen->tooSmall());
+    VtermScreen terminal(24, 80);
+    terminal.feed(take());
+    EXPECT_EQ(rowText(terminal, 23), "row 24");
+    EXPECT_EQ(terminal.cursorRow(), 23) << "nothing went past row 24, so nothing scrolled";
+
+    TextConsole::moveCursor(1, 25);
+    TextConsole::writeText("on 25");
+    EXPECT_TRUE(screen->tooSmall());
+    terminal.feed(take());
+    EXPECT_EQ(rowText(terminal, 0, 80, true), "Please make the terminal at least 80x25 (it is 80x24).");
+
+    TextConsole::moveCursor(1, 25);
+    TextConsole::writeText("     ");
+    EXPECT_FALSE(screen->tooSmall());
+    terminal.feed(take());
+    EXPECT_EQ(rowText(terminal, 0), "");
+    EXPECT_EQ(rowText(terminal, 23), "row 24");
+}
+
+TEST_F(TerminalScreenTest, LeaveInFullScreenStartsTheLineBelowWhereTheProgramLeftTheCursor) {
     start();
     TextConsole::setTextMode80x25();
     VideoBios::setCursorShape(0x3030);
@@ -182,8 +288,8 @@ TEST_F(TerminalScreenTest, LeaveInFullScreenShowsTheCursorWhereTheProgramLeftIt)
     const std::string bytes = take();
     terminal.feed(bytes);
     EXPECT_TRUE(terminal.cursorVisible());
-    EXPECT_EQ(terminal.cursorColumn(), 74);
-    EXPECT_EQ(terminal.cursorRow(), 17);
+    EXPECT_EQ(terminal.cursorColumn(), 0) << "the shell's prompt starts a line of its own";
+    EXPECT_EQ(terminal.cursorRow(), 18);
     EXPECT_NE(bytes.find("\x1b[0m"), std::string::npos);
     EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "the last screen must stay";
 }

@@ -9,10 +9,7 @@
 
 namespace Memory {
 
-struct Cell {
-    uint8_t character;
-    uint8_t attribute;
-};
+using Cell = ::Cell;
 
 // What happens when the program asks for a key: a key word, or Ctrl-Break.
 struct ScriptedKey {

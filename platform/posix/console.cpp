@@ -288,7 +288,9 @@ void scrollUp(uint8_t attribute) { state.screen->scrollUp(attribute); }
 void setCursor(uint8_t column, uint8_t row) { state.screen->setCursor(column, row); }
 void setCursorShape(uint16_t shape) { state.screen->setCursorShape(shape); }
 void beep() { state.output += '\a'; }
-void present() { flush(); }
+// One frame per key: what the operations drew goes out when the program
+// waits for a key (readKey) or ends (the hand-back), never in between.
+void present() {}
 
 // Every byte is a key, Ctrl-S included, except the terminal's own signal
 // keys (Ctrl-C, Ctrl-\, Ctrl-Z), which keep their signals; output goes out
@@ -363,6 +365,9 @@ uint16_t readKey() {
             state.keys.clear();
         if (!state.keys.empty())
             return state.keys.pop();
+        // The frame the program waits on; a break while it is written (the
+        // terminal not taking output) is seen before the wait.
+        flush();
         if (state.breakFlag)
             return 0;
         int timeout = -1;
@@ -401,9 +406,10 @@ const ConsoleDevice terminalConsole = {
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 
-ScreenEncoding::Style styleFor(int terminfoColours) {
+ScreenEncoding::Style styleFor(const Terminfo::Capabilities& found) {
     ScreenEncoding::Style style;
-    style.colours = Terminfo::colourMode(terminfoColours, std::getenv("COLORTERM"), std::getenv("STY"));
+    style.colours = Terminfo::colourMode(found.colours, std::getenv("COLORTERM"), std::getenv("STY"));
+    style.repeat = found.repeat;
     // Box drawing needs a UTF-8 locale; elsewhere ASCII stand-ins.
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
@@ -500,9 +506,9 @@ bool acquire(std::string& problem) {
     catchSignals();
 
     // Fewer than 8 colours: the program's monochrome adapter.
-    const int colours = Terminfo::colours(state.fd);
-    state.equipment = colours >= 0 && colours < 8 ? 0x0030 : 0x0020;
-    state.screen.emplace(styleFor(colours));
+    const Terminfo::Capabilities found = Terminfo::capabilities(state.fd);
+    state.equipment = found.colours >= 0 && found.colours < 8 ? 0x0030 : 0x0020;
+    state.screen.emplace(styleFor(found));
     noteTerminalSize();
 
     if (!takeModes(problem))

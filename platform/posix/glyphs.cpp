@@ -51,35 +51,29 @@ void appendUtf8(std::string& out, uint32_t codePoint) {
 
 namespace {
 
-// Every byte's UTF-8 spelled out once: drawing appends each glyph whole.
-struct Utf8Glyph {
-    char bytes[4];
-    uint8_t length;
-};
-
-struct Utf8Glyphs {
-    Utf8Glyph glyphs[256];
-    Utf8Glyphs() {
+// Every byte spelled out once in each set: drawing appends each glyph whole.
+struct Spelled {
+    Spelling sets[2][256];
+    Spelled() {
         for (int character = 0; character < 256; ++character) {
-            std::string spelled;
-            appendUtf8(spelled, Cp437::toUnicode[character]);
-            glyphs[character].length = static_cast<uint8_t>(spelled.size());
-            spelled.copy(glyphs[character].bytes, spelled.size());
+            std::string utf8;
+            appendUtf8(utf8, Cp437::toUnicode[character]);
+            Spelling& unicode = sets[0][character];
+            unicode.length = static_cast<uint8_t>(utf8.size());
+            utf8.copy(unicode.bytes, utf8.size());
+            Spelling& ascii = sets[1][character];
+            ascii.bytes[0] = asciiTable[character];
+            ascii.length = 1;
         }
     }
 };
 
-const Utf8Glyphs utf8Glyphs;
+const Spelled spelled;
 
 }  // namespace
 
-void append(std::string& out, uint8_t character, Set set) {
-    if (set == Set::Ascii) {
-        out += asciiTable[character];
-    } else {
-        const Utf8Glyph& glyph = utf8Glyphs.glyphs[character];
-        out.append(glyph.bytes, glyph.length);
-    }
-}
+const Spelling* spellings(Set set) { return spelled.sets[set == Set::Ascii ? 1 : 0]; }
+
+void append(std::string& out, uint8_t character, Set set) { spellings(set)[character].appendTo(out); }
 
 }  // namespace Glyphs

@@ -12,15 +12,23 @@ namespace {
 // The PC numbers its colours blue-green-red from bit 0, ANSI red-green-blue.
 int ansiColour(int cga) { return ((cga & 1) << 2) | (cga & 2) | ((cga & 4) >> 2); }
 
-void appendNumber(std::string& out, int number) {
-    char digits[12];
+// The decimal digits of a number >= 0 into `digits`, most significant
+// first; returns how many.
+int spellNumber(int number, char* digits) {
+    char reversed[12];
     int length = 0;
     do {
-        digits[length++] = static_cast<char>('0' + number % 10);
+        reversed[length++] = static_cast<char>('0' + number % 10);
         number /= 10;
     } while (number > 0);
-    while (length > 0)
-        out += digits[--length];
+    for (int i = 0; i < length; ++i)
+        digits[i] = reversed[length - 1 - i];
+    return length;
+}
+
+void appendNumber(std::string& out, int number) {
+    char digits[12];
+    out.append(digits, static_cast<size_t>(spellNumber(number, digits)));
 }
 
 void appendRgb(std::string& out, const char* prefix, int cga) {
@@ -33,55 +41,207 @@ void appendRgb(std::string& out, const char* prefix, int cga) {
     appendNumber(out, static_cast<int>(rgb & 0xFF));
 }
 
-void appendForeground(std::string& out, int colour, ColourMode mode) {
-    if (mode == ColourMode::TrueColour)
-        appendRgb(out, "38;2;", colour);
-    else
-        appendNumber(out, (colour < 8 ? 30 : 90) + ansiColour(colour & 7));
+// The 256-colour palette past its first sixteen, which are the terminal's
+// own and configurable: a 6x6x6 cube, then 24 greys.
+uint32_t paletteColour(int index) {
+    if (index >= 232) {
+        const uint32_t grey = static_cast<uint32_t>(8 + 10 * (index - 232));
+        return grey << 16 | grey << 8 | grey;
+    }
+    static const uint32_t levels[6] = {0, 95, 135, 175, 215, 255};
+    const int cube = index - 16;
+    return levels[cube / 36] << 16 | levels[cube / 6 % 6] << 8 | levels[cube % 6];
 }
 
-void appendBackground(std::string& out, int colour, ColourMode mode) {
-    if (mode == ColourMode::TrueColour)
-        appendRgb(out, "48;2;", colour);
-    else
-        appendNumber(out, 40 + ansiColour(colour));
-}
-
-// "ESC [ n X" with the count left out when it is 1.
-void appendRelative(std::string& out, int count, char final) {
-    out += "\x1b[";
-    if (count != 1)
-        appendNumber(out, count);
-    out += final;
-}
-
-void appendAbsolute(std::string& out, int column, int row) {
-    out += "\x1b[";
-    if (row != 0 || column != 0) {
-        appendNumber(out, row + 1);
-        if (column != 0) {
-            out += ';';
-            appendNumber(out, column + 1);
+int nearestInPalette(uint32_t rgb) {
+    int best = 16;
+    long bestDistance = -1;
+    for (int index = 16; index < 256; ++index) {
+        const uint32_t candidate = paletteColour(index);
+        long distance = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const long d = static_cast<long>((candidate >> shift) & 0xFF) - static_cast<long>((rgb >> shift) & 0xFF);
+            distance += d * d;
+        }
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
         }
     }
-    out += 'H';
+    return best;
 }
 
-void appendVertical(std::string& out, int rows) {
-    if (rows > 0)
-        appendRelative(out, rows, 'B');
-    else if (rows < 0)
-        appendRelative(out, -rows, 'A');
+struct PaletteIndexes {
+    int of[16];
+    PaletteIndexes() {
+        for (int cga = 0; cga < 16; ++cga)
+            of[cga] = nearestInPalette(cgaPalette[cga]);
+    }
+};
+
+const PaletteIndexes& paletteIndexes() {
+    static const PaletteIndexes indexes;
+    return indexes;
 }
 
-void appendHorizontal(std::string& out, int columns) {
-    if (columns > 0)
-        appendRelative(out, columns, 'C');
-    else if (columns < 0)
-        appendRelative(out, -columns, 'D');
+// "3" or "4" for foreground or background, then the colour in the mode.
+void appendColour(std::string& out, char layer, int colour, ColourMode mode) {
+    switch (mode) {
+    case ColourMode::TrueColour:
+        out += layer;
+        appendRgb(out, "8;2;", colour);
+        return;
+    case ColourMode::Indexed256:
+        out += layer;
+        out += "8;5;";
+        appendNumber(out, paletteIndexes().of[colour]);
+        return;
+    case ColourMode::Sixteen:
+        // Bright backgrounds are blink on the PC and never asked for here.
+        if (colour >= 8 && layer == '3')
+            out += '9';
+        else
+            out += layer;
+        out += static_cast<char>('0' + ansiColour(colour & 7));
+        return;
+    }
+}
+
+void appendForeground(std::string& out, int colour, ColourMode mode) { appendColour(out, '3', colour, mode); }
+void appendBackground(std::string& out, int colour, ColourMode mode) { appendColour(out, '4', colour, mode); }
+
+// Moves are short: they fit a small buffer and never reach the heap.
+struct Move {
+    char bytes[24];
+    int length = 0;
+    void add(const char* text) {
+        while (*text)
+            bytes[length++] = *text++;
+    }
+    void add(char c) { bytes[length++] = c; }
+    void addNumber(int number) { length += spellNumber(number, bytes + length); }
+    // "ESC [ n final" with the count left out when it is 1.
+    void add(int count, char final) {
+        add("\x1b[");
+        if (count != 1)
+            addNumber(count);
+        add(final);
+    }
+    // CUP: the column left out where it is 1, both where both are.
+    void addAbsolute(int column, int row) {
+        add("\x1b[");
+        if (row != 0 || column != 0) {
+            addNumber(row + 1);
+            if (column != 0) {
+                add(';');
+                addNumber(column + 1);
+            }
+        }
+        add('H');
+    }
+};
+
+// "ESC [ n X" with the count left out when it is 1.
+void appendSequence(std::string& out, int count, char final) {
+    Move sequence;
+    sequence.add(count, final);
+    out.append(sequence.bytes, static_cast<size_t>(sequence.length));
+}
+
+// The ways of moving within the row: nothing, relative, backspaces, from
+// column 1 after CR, absolute (CHA). After the last column is written only
+// CR and absolute moves land where they should.
+int columnMoves(Move* moves, int fromColumn, int toColumn, bool pendingWrap) {
+    int n = 0;
+    if (!pendingWrap) {
+        if (toColumn == fromColumn) {
+            moves[n++] = Move{};
+        } else if (toColumn > fromColumn) {
+            moves[n].length = 0;
+            moves[n++].add(toColumn - fromColumn, 'C');
+        } else {
+            moves[n].length = 0;
+            moves[n++].add(fromColumn - toColumn, 'D');
+            if (fromColumn - toColumn <= 3) {
+                moves[n].length = 0;
+                for (int i = toColumn; i < fromColumn; ++i)
+                    moves[n].add('\b');
+                ++n;
+            }
+        }
+    }
+    moves[n].length = 0;
+    moves[n].add('\r');
+    if (toColumn > 0)
+        moves[n].add(toColumn, 'C');
+    ++n;
+    moves[n].length = 0;
+    moves[n++].add(toColumn + 1, 'G');
+    return n;
+}
+
+// The ways of moving between rows in the same column: relative, line feeds
+// (down only; no row below the picture is ever reached, so none scrolls),
+// absolute (VPA).
+int rowMoves(Move* moves, int fromRow, int toRow) {
+    int n = 0;
+    if (toRow == fromRow) {
+        moves[n++] = Move{};
+        return n;
+    }
+    moves[n].length = 0;
+    moves[n++].add(toRow > fromRow ? toRow - fromRow : fromRow - toRow, toRow > fromRow ? 'B' : 'A');
+    if (toRow > fromRow && toRow - fromRow <= 3) {
+        moves[n].length = 0;
+        for (int i = fromRow; i < toRow; ++i)
+            moves[n].add('\n');
+        ++n;
+    }
+    moves[n].length = 0;
+    moves[n++].add(toRow + 1, 'd');
+    return n;
+}
+
+// The one place that chooses a cursor move: the row part after the column
+// part, so that CR has ended a pending wrap before anything relative.
+void appendShortestMove(std::string& out, bool fromKnown, int fromColumn, int fromRow, int toColumn, int toRow,
+                        bool pendingWrap, bool withinRow) {
+    if (fromKnown && !pendingWrap && fromColumn == toColumn && (withinRow || fromRow == toRow))
+        return;
+    Move best;
+    if (fromKnown && !pendingWrap && toColumn > fromColumn && (withinRow || fromRow == toRow)) {
+        // The commonest move, on along the row: CUF is never longer than
+        // CHA, CR and CUF, or CUP.
+        best.add(toColumn - fromColumn, 'C');
+        out.append(best.bytes, static_cast<size_t>(best.length));
+        return;
+    }
+    bool found = false;
+    if (!withinRow) {
+        best.addAbsolute(toColumn, toRow);
+        found = true;
+    }
+    if (fromKnown) {
+        Move horizontal[4], vertical[3];
+        const int h = columnMoves(horizontal, fromColumn, toColumn, pendingWrap);
+        const int v = withinRow ? 1 : rowMoves(vertical, fromRow, toRow);
+        if (withinRow)
+            vertical[0] = Move{};
+        for (int i = 0; i < h; ++i)
+            for (int j = 0; j < v; ++j)
+                if (!found || horizontal[i].length + vertical[j].length < best.length) {
+                    best = horizontal[i];
+                    for (int k = 0; k < vertical[j].length; ++k)
+                        best.add(vertical[j].bytes[k]);
+                    found = true;
+                }
+    }
+    out.append(best.bytes, static_cast<size_t>(best.length));
 }
 
 }  // namespace
+
+int nearestPaletteIndex(int cgaColour) { return paletteIndexes().of[cgaColour & 0x0F]; }
 
 void appendAttributeChange(std::string& out, bool fromKnown, uint8_t from, uint8_t to, ColourMode colours) {
     if (fromKnown && from == to)
@@ -120,30 +280,18 @@ void appendAttributeChange(std::string& out, bool fromKnown, uint8_t from, uint8
 
 void appendCursorMove(std::string& out, bool fromKnown, int fromColumn, int fromRow, int toColumn, int toRow,
                       bool pendingWrap) {
-    if (fromKnown && !pendingWrap && fromColumn == toColumn && fromRow == toRow)
-        return;
-    std::string best;
-    appendAbsolute(best, toColumn, toRow);
-    if (fromKnown) {
-        if (!pendingWrap) {
-            std::string relative;
-            appendVertical(relative, toRow - fromRow);
-            appendHorizontal(relative, toColumn - fromColumn);
-            if (relative.size() < best.size())
-                best = relative;
-        }
-        // From column 1: CR, and CR LF for the start of the next row (LF
-        // on a row above the last never scrolls).
-        std::string fromLineStart = "\r";
-        if (toColumn == 0 && toRow == fromRow + 1)
-            fromLineStart += '\n';
-        else
-            appendVertical(fromLineStart, toRow - fromRow);
-        appendHorizontal(fromLineStart, toColumn);
-        if (fromLineStart.size() < best.size())
-            best = fromLineStart;
-    }
-    out += best;
+    appendShortestMove(out, fromKnown, fromColumn, fromRow, toColumn, toRow, pendingWrap, false);
+}
+
+void appendColumnMove(std::string& out, int fromColumn, int toColumn, bool pendingWrap) {
+    appendShortestMove(out, true, fromColumn, 0, toColumn, 0, pendingWrap, true);
+}
+
+
+int sequenceLength(int count) {
+    // ESC [ digits final, the digits left out for 1.
+    int digits = count == 1 ? 0 : count < 10 ? 1 : count < 100 ? 2 : 3;
+    return 3 + digits;
 }
 
 void Encoder::invalidate() {
@@ -154,14 +302,43 @@ void Encoder::invalidate() {
     visibilityKnown = false;
 }
 
-void Encoder::writeCell(const Cell& cell, std::string& out) {
-    if (!attributeKnown || attribute != cell.attribute) {
-        appendAttributeChange(out, attributeKnown, attribute, cell.attribute, style.colours);
-        attributeKnown = true;
-        attribute = cell.attribute;
+void Encoder::setRows(int newRows) {
+    if (newRows == shownRows)
+        return;
+    shownRows = newRows;
+    invalidate();
+}
+
+void Encoder::setAttribute(uint8_t wanted, std::string& out) {
+    if (attributeKnown && attribute == wanted)
+        return;
+    appendAttributeChange(out, attributeKnown, attribute, wanted, style.colours);
+    attributeKnown = true;
+    attribute = wanted;
+}
+
+// A blank needs only its background. Where the next glyph of the row stands
+// on the same background, take its colours now: one change instead of two.
+void Encoder::setBlankAttribute(const Frame& target, int row, int column, std::string& out) {
+    const uint8_t background = target.cells[row][column].attribute & 0x70;
+    if (attributeKnown && (attribute & 0x70) == background)
+        return;
+    for (int c = column + 1; c < columns; ++c) {
+        const Cell& next = target.cells[row][c];
+        if (next.blank())
+            continue;
+        if ((next.attribute & 0x70) == background) {
+            setAttribute(next.attribute, out);
+            return;
+        }
+        break;
     }
-    Glyphs::append(out, cell.character, style.glyphs);
-    shown[cursorRow][cursorColumn] = cell;
+    setAttribute(static_cast<uint8_t>(attributeKnown ? (attribute & 0x8F) | background : 0x07 | background), out);
+}
+
+void Encoder::writeCell(const Cell& cell, std::string& out) {
+    glyphs[cell.character].appendTo(out);
+    shown[cursorRow][cursorColumn] = Cell{cell.character, attribute};
     if (cursorColumn + 1 == columns)
         pendingWrap = true;
     else
@@ -169,17 +346,19 @@ void Encoder::writeCell(const Cell& cell, std::string& out) {
 }
 
 void Encoder::moveTo(const Frame& target, int column, int row, std::string& out) {
+    if (cursorKnown && !pendingWrap && row == cursorRow && column == cursorColumn)
+        return;
     if (cursorKnown && !pendingWrap && row == cursorRow && column > cursorColumn && attributeKnown) {
-        // Writing a few unchanged cells again can be shorter than a move.
-        std::string again;
-        bool sameAttribute = true;
-        for (int c = cursorColumn; c < column && sameAttribute; ++c) {
-            sameAttribute = target.cells[row][c].attribute == attribute;
-            Glyphs::append(again, target.cells[row][c].character, style.glyphs);
+        // Writing a few cells again can be shorter than a move over them,
+        // where they need no change of attribute.
+        int again = 0;
+        bool writable = true;
+        for (int c = cursorColumn; c < column && writable; ++c) {
+            const Cell& cell = target.cells[row][c];
+            writable = cell.blank() ? (cell.attribute & 0x70) == (attribute & 0x70) : cell.attribute == attribute;
+            again += glyphs[cell.character].length;
         }
-        std::string move;
-        appendCursorMove(move, true, cursorColumn, cursorRow, column, row);
-        if (sameAttribute && again.size() < move.size()) {
+        if (writable && again < sequenceLength(column - cursorColumn)) {
             while (cursorColumn < column)
                 writeCell(target.cells[row][cursorColumn], out);
             return;
@@ -192,6 +371,131 @@ void Encoder::moveTo(const Frame& target, int column, int row, std::string& out)
     cursorRow = row;
 }
 
+// A run of blanks on one background from `column`: spaces, ECH (which
+// leaves the cursor) or, to the row's end, EL, whichever is shortest; all
+// erase in the current background (bce).
+void Encoder::eraseBlanks(const Frame& target, int row, int column, std::string& out) {
+    const Cell* wanted = target.cells[row];
+    const uint8_t background = wanted[column].attribute & 0x70;
+    int end = column;
+    while (end < columns && wanted[end].blank() && (wanted[end].attribute & 0x70) == background)
+        ++end;
+    int last = column;
+    for (int c = column; c < end; ++c)
+        if (!shown[row][c].looksLike(wanted[c]))
+            last = c;
+    const int count = last - column + 1;
+    // ECH leaves the cursor behind: a change right after the run costs a move.
+    const bool changeFollows = last + 1 == end && end < columns && !shown[row][end].looksLike(wanted[end]);
+    const int spaces = count;
+    const int erase = sequenceLength(count) + (changeFollows ? sequenceLength(count) : 0);
+    const int toEnd = end == columns ? 3 : columns;
+    moveTo(target, column, row, out);
+    setBlankAttribute(target, row, column, out);
+    const Cell blank{' ', attribute};
+    if (toEnd <= erase && toEnd < spaces) {
+        out += "\x1b[K";
+        for (int c = column; c < columns; ++c)
+            shown[row][c] = blank;
+    } else if (erase < spaces) {
+        appendSequence(out, count, 'X');
+        for (int c = column; c <= last; ++c)
+            shown[row][c] = blank;
+    } else {
+        for (int c = column; c <= last; ++c)
+            writeCell(blank, out);
+    }
+}
+
+// A glyph, and the same glyph after it by REP where that is shorter; then
+// on along the row while the next cell is a changed glyph in the same
+// attribute, which needs neither a move nor a change of colours.
+void Encoder::writeGlyphs(const Frame& target, int row, int column, std::string& out) {
+    const Cell* wanted = target.cells[row];
+    moveTo(target, column, row, out);
+    setAttribute(wanted[column].attribute, out);
+    for (;;) {
+        const Cell cell = wanted[column];
+        writeCell(cell, out);
+        if (style.repeat) {
+            int last = column;
+            for (int c = column + 1; c < columns && wanted[c] == cell; ++c)
+                if (!shown[row][c].looksLike(cell))
+                    last = c;
+            const int repeats = last - column;
+            if (repeats > 0 && sequenceLength(repeats) < repeats * glyphs[cell.character].length) {
+                appendSequence(out, repeats, 'b');
+                for (int c = column + 1; c <= last; ++c)
+                    shown[row][c] = cell;
+                column = last;
+                if (last + 1 == columns) {
+                    cursorColumn = last;
+                    pendingWrap = true;
+                } else {
+                    cursorColumn = last + 1;
+                }
+            }
+        }
+        if (pendingWrap || ++column == columns)
+            return;
+        if (wanted[column].blank() && ((wanted[column].attribute ^ attribute) & 0x70) == 0 && column + 1 < columns &&
+            !wanted[column + 1].blank() && !shown[row][column].looksLike(wanted[column])) {
+            // One blank between words, on the background in force: a space,
+            // as the run of one blank would be.
+            writeCell(Cell{' ', attribute}, out);
+            ++column;
+        }
+        const Cell& next = wanted[column];
+        if (next.blank() || next.attribute != attribute || shown[row][column].looksLike(next))
+            return;
+    }
+}
+
+void Encoder::encodeRow(const Frame& target, int row, std::string& out) {
+    for (int column = 0; column < columns; ++column) {
+        if (shown[row][column].looksLike(target.cells[row][column]))
+            continue;
+        if (target.cells[row][column].blank())
+            eraseBlanks(target, row, column, out);
+        else
+            writeGlyphs(target, row, column, out);
+    }
+}
+
+// The whole terminal cleared in the background most of the picture's
+// blanks have, which then need not be drawn.
+void Encoder::clear(const Frame& target, std::string& out) {
+    int counts[8] = {};
+    for (int row = 0; row < shownRows; ++row)
+        for (const Cell& cell : target.cells[row])
+            if (cell.blank())
+                ++counts[(cell.attribute >> 4) & 7];
+    int background = 0;
+    for (int b = 1; b < 8; ++b)
+        if (counts[b] > counts[background])
+            background = b;
+    // The colours of the first glyph on that background: the first change saved.
+    uint8_t clearAttribute = static_cast<uint8_t>(0x07 | background << 4);
+    bool chosen = false;
+    for (int row = 0; row < shownRows && !chosen; ++row)
+        for (const Cell& cell : target.cells[row])
+            if (!cell.blank() && ((cell.attribute >> 4) & 7) == background) {
+                clearAttribute = cell.attribute;
+                chosen = true;
+                break;
+            }
+    attributeKnown = false;
+    setAttribute(clearAttribute, out);
+    out += "\x1b[H\x1b[2J";
+    cursorKnown = true;
+    pendingWrap = false;
+    cursorColumn = 0;
+    cursorRow = 0;
+    for (auto& row : shown)
+        for (Cell& cell : row)
+            cell = Cell{' ', clearAttribute};
+}
+
 void Encoder::encode(const Frame& target, std::string& out, int firstRow, int lastRow) {
     if (!target.cursorVisible && (!visibilityKnown || cursorShown)) {
         out += "\x1b[?25l";   // first, so that it does not flit about while drawing
@@ -199,30 +503,15 @@ void Encoder::encode(const Frame& target, std::string& out, int firstRow, int la
         cursorShown = false;
     }
     if (!contentKnown) {
-        // Default colours for the clear, so that a terminal larger than the
-        // picture is blank in its own colours around it.
-        out += "\x1b[0m\x1b[H\x1b[2J";
-        attributeKnown = false;
-        cursorKnown = true;
-        pendingWrap = false;
-        cursorColumn = 0;
-        cursorRow = 0;
+        clear(target, out);
         firstRow = 0;
         lastRow = rows - 1;
     }
-    for (int row = firstRow < 0 ? 0 : firstRow; row <= lastRow && row < rows; ++row)
-        for (int column = 0; column < columns; ++column) {
-            const Cell& cell = target.cells[row][column];
-            if (contentKnown && shown[row][column] == cell)
-                continue;
-            if (!cursorKnown || pendingWrap || cursorRow != row || cursorColumn != column)
-                moveTo(target, column, row, out);
-            writeCell(cell, out);
-        }
+    for (int row = firstRow < 0 ? 0 : firstRow; row <= lastRow && row < shownRows; ++row)
+        encodeRow(target, row, out);
     contentKnown = true;
-    if (target.cursorVisible) {
-        if (!cursorKnown || pendingWrap || cursorColumn != target.cursorColumn || cursorRow != target.cursorRow)
-            moveTo(target, target.cursorColumn, target.cursorRow, out);
+    if (target.cursorVisible && target.cursorRow < shownRows) {
+        moveTo(target, target.cursorColumn, target.cursorRow, out);
         if (!visibilityKnown || !cursorShown) {
             out += "\x1b[?25h";
             visibilityKnown = true;
@@ -233,11 +522,16 @@ void Encoder::encode(const Frame& target, std::string& out, int firstRow, int la
 
 void Encoder::leave(const Frame& target, std::string& out) {
     appendCursorMove(out, cursorKnown, cursorColumn, cursorRow, target.cursorColumn, target.cursorRow, pendingWrap);
-    cursorKnown = true;
+    // What follows starts a line of its own: at the start of a row with no
+    // glyph on it that is where it stands already, elsewhere a new line
+    // (after the reset, so that a scroll fills in the terminal's colours).
+    bool rowEmpty = target.cursorColumn == 0;
+    for (const Cell& cell : target.cells[target.cursorRow])
+        rowEmpty = rowEmpty && cell.blank();
+    out += rowEmpty ? "\x1b[0m\x1b[?25h" : "\x1b[0m\r\n\x1b[?25h";
+    // What comes after is not ours: the next encode starts afresh.
+    cursorKnown = false;
     pendingWrap = false;
-    cursorColumn = target.cursorColumn;
-    cursorRow = target.cursorRow;
-    out += "\x1b[0m\x1b[?25h";
     attributeKnown = false;
     visibilityKnown = true;
     cursorShown = true;

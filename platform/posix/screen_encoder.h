@@ -1,13 +1,15 @@
 // The 80x25 cell picture to terminal bytes.
 //
 // Pure: the encoder keeps what the terminal shows and appends to a string
-// only what it takes to make the terminal show a new picture: the changed
-// cells, with as few cursor moves and attribute changes as it can.
+// only what it takes to make the terminal show a new picture: the cells
+// that look different, each run in its cheapest form (glyphs, a repeat, an
+// erase), with the shortest cursor moves and attribute changes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/posix/glyphs.h"
 
 namespace ScreenEncoding {
@@ -15,12 +17,7 @@ namespace ScreenEncoding {
 constexpr int columns = 80;
 constexpr int rows = 25;
 
-struct Cell {
-    uint8_t character = ' ';
-    uint8_t attribute = 0x07;   // PC text attribute: foreground 0-3, background 4-6, blink 7
-    bool operator==(const Cell& other) const { return character == other.character && attribute == other.attribute; }
-    bool operator!=(const Cell& other) const { return !(*this == other); }
-};
+using Cell = ::Cell;
 
 // What the program wants shown: cells, cursor (0-based) and whether it shows.
 struct Frame {
@@ -29,47 +26,70 @@ struct Frame {
     bool cursorVisible = true;
 };
 
+// How colours are named to the terminal: the sixteen ANSI colours (which
+// the terminal's own palette shows), the nearest of the 256-colour palette,
+// or the exact CGA colours in 24 bits.
 enum class ColourMode { Sixteen, Indexed256, TrueColour };
 
 struct Style {
     ColourMode colours = ColourMode::Sixteen;
     Glyphs::Set glyphs = Glyphs::Set::Utf8;
+    // The terminal repeats the last glyph on ESC [ n b (terminfo's rep).
+    bool repeat = false;
 };
 
 // The exact CGA palette as 0xRRGGBB.
 extern const uint32_t cgaPalette[16];
+// The entry of the 256-colour palette (16-255) nearest to a CGA colour.
+int nearestPaletteIndex(int cgaColour);
 
 // The SGR sequence that takes the terminal from attribute `from` to `to`;
 // with fromKnown false the terminal's attributes are unknown and all of them
 // are set. Appends nothing when from and to are the same.
 void appendAttributeChange(std::string& out, bool fromKnown, uint8_t from, uint8_t to, ColourMode colours);
 
-// The cheapest sequence that moves a cursor at (fromColumn, fromRow) to
-// (toColumn, toRow); fromKnown false when its place is unknown. With
-// pendingWrap the last column has just been written: terminals differ in
-// what a relative move does then, but all take CR back to column 1.
+// The shortest sequence (CR, LF, BS, CUU/CUD/CUF/CUB, CHA, VPA or CUP, or
+// two of them) that moves a cursor at (fromColumn, fromRow) to (toColumn,
+// toRow); fromKnown false when its place is unknown. With pendingWrap the
+// last column has just been written: terminals differ in what a relative
+// move does then, but all take CR and absolute moves.
 void appendCursorMove(std::string& out, bool fromKnown, int fromColumn, int fromRow, int toColumn, int toRow,
                       bool pendingWrap = false);
+// The same within the line the cursor is on, for output that does not know
+// which row that is.
+void appendColumnMove(std::string& out, int fromColumn, int toColumn, bool pendingWrap = false);
 
 class Encoder {
 public:
-    explicit Encoder(Style style) : style(style) {}
+    explicit Encoder(Style style) : style(style), glyphs(Glyphs::spellings(style.glyphs)) {}
     // The terminal's content is unknown: the next encode clears it and
     // draws every cell.
     void invalidate();
+    // How many of the picture's rows the terminal has room for (24 or 25);
+    // rows past them are never drawn. A change invalidates.
+    void setRows(int shownRows);
     // Appends the bytes that make the terminal show `target`; nothing when
     // it shows it already. Only rows firstRow to lastRow are compared: the
     // caller vouches that no other row changed since the last encode.
     void encode(const Frame& target, std::string& out, int firstRow = 0, int lastRow = rows - 1);
-    // Appends what hands the terminal back: the cursor at the frame's
-    // cursor, attributes reset, cursor shown.
+    // Appends what hands the terminal back: attributes reset, the cursor
+    // shown at the start of a line of its own: the frame's cursor where it
+    // stands at the start of an empty row, else the start of the row below.
     void leave(const Frame& target, std::string& out);
 
 private:
+    void clear(const Frame& target, std::string& out);
+    void encodeRow(const Frame& target, int row, std::string& out);
+    void eraseBlanks(const Frame& target, int row, int column, std::string& out);
+    void writeGlyphs(const Frame& target, int row, int column, std::string& out);
     void moveTo(const Frame& target, int column, int row, std::string& out);
+    void setAttribute(uint8_t wanted, std::string& out);
+    void setBlankAttribute(const Frame& target, int row, int column, std::string& out);
     void writeCell(const Cell& cell, std::string& out);
 
     Style style;
+    const Glyphs::Spelling* glyphs;
+    int shownRows = rows;
     bool contentKnown = false;
     Cell shown[rows][columns];
     // Where the terminal's cursor is.

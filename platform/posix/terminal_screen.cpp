@@ -14,15 +14,6 @@ namespace {
 constexpr uint8_t lineModeAttribute = 0x07;
 constexpr uint8_t lineModeRow = rows - 1;
 
-void appendCount(std::string& out, int count, char final) {
-    char text[16];
-    if (count == 1)
-        std::snprintf(text, sizeof text, "\x1b[%c", final);
-    else
-        std::snprintf(text, sizeof text, "\x1b[%d%c", count, final);
-    out += text;
-}
-
 bool inside(uint8_t column, uint8_t row) { return column < columns && row < rows; }
 
 }  // namespace
@@ -65,20 +56,10 @@ void Screen::setMode3() {
 }
 
 // Line mode knows only the terminal's column, and moves within the line.
+// Past the last column some terminals hold a pending wrap.
 void Screen::moveInLine(int column) {
-    if (column == lineColumn)
-        return;
-    // Past the last column some terminals hold a pending wrap: only CR is
-    // sure to land where it should.
-    std::string fromStart = "\r";
-    if (column > 0)
-        appendCount(fromStart, column, 'C');
-    std::string relative;
-    if (column > lineColumn)
-        appendCount(relative, column - lineColumn, 'C');
-    else
-        appendCount(relative, lineColumn - column, 'D');
-    lineOutput += lineColumn >= columns || fromStart.size() <= relative.size() ? fromStart : relative;
+    ScreenEncoding::appendColumnMove(lineOutput, lineColumn >= columns ? columns - 1 : lineColumn, column,
+                                     lineColumn >= columns);
     lineColumn = column;
 }
 
@@ -172,8 +153,49 @@ void Screen::repaint() {
     noticeShown = false;
 }
 
+// Anything on row 25 that a 24-row terminal could not show: a glyph, a
+// background other than black, the cursor.
+bool Screen::lastRowShows() const {
+    if (picture.cursorVisible && picture.cursorRow == rows - 1)
+        return true;
+    for (const Cell& cell : picture.cells[rows - 1])
+        if ((cell.character != ' ' && cell.character != 0) || (cell.attribute & 0x70) != 0)
+            return true;
+    return false;
+}
+
 bool Screen::tooSmall() const {
-    return terminalColumns > 0 && terminalRows > 0 && (terminalColumns < columns || terminalRows < rows);
+    if (terminalColumns <= 0 || terminalRows <= 0)
+        return false;
+    return terminalColumns < columns || terminalRows < rows - 1 || (terminalRows == rows - 1 && lastRowShows());
+}
+
+// The notice in the terminal's own colours, its words wrapped to the
+// terminal's width, as many lines as it has rows.
+void Screen::appendNotice(std::string& out) const {
+    char text[96];
+    std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).", columns,
+                  lastRowShows() ? rows : rows - 1, terminalColumns, terminalRows);
+    out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+    const char* rest = text;
+    for (int line = 0; *rest && line < terminalRows; ++line) {
+        int length = 0, fits = 0;
+        while (rest[length] && length < terminalColumns) {
+            ++length;
+            if (rest[length] == ' ' || rest[length] == 0)
+                fits = length;
+        }
+        if (rest[length] == 0)
+            fits = length;
+        if (fits == 0)
+            fits = length;   // a word longer than the line is cut
+        if (line > 0)
+            out += "\r\n";
+        out.append(rest, static_cast<size_t>(fits));
+        rest += fits;
+        while (*rest == ' ')
+            ++rest;
+    }
 }
 
 void Screen::present(std::string& out) {
@@ -185,6 +207,11 @@ void Screen::present(std::string& out) {
     out += lineOutput;
     lineOutput.clear();
     if (!tooSmall()) {
+        if (noticeShown) {
+            noticeShown = false;
+            allChanged();
+        }
+        encoder.setRows(terminalRows == rows - 1 ? rows - 1 : rows);
         const bool rowsChanged = changedFirstRow <= changedLastRow;
         if (rowsChanged || cursorChanged)
             encoder.encode(picture, out, changedFirstRow, rowsChanged ? changedLastRow : -1);
@@ -195,14 +222,8 @@ void Screen::present(std::string& out) {
     }
     if (noticeShown)
         return;
-    char notice[96];
-    std::snprintf(notice, sizeof notice, "Please make the terminal at least 80x25 (it is %dx%d).", terminalColumns,
-                  terminalRows);
-    std::string text = notice;
-    if (static_cast<int>(text.size()) > terminalColumns)
-        text.resize(static_cast<size_t>(terminalColumns));
-    out += "\x1b[0m\x1b[H\x1b[2J";
-    out += text;
+    appendNotice(out);
+    encoder.invalidate();
     noticeShown = true;
 }
 
@@ -210,16 +231,18 @@ void Screen::leave(std::string& out) {
     if (!full) {
         // Line mode never set an attribute: only what it changed goes back.
         present(out);
+        if (lineColumn != 0)
+            out += "\r\n";
         if (hiddenInLine)
             out += "\x1b[?25h";
+        lineColumn = 0;
+        hiddenInLine = false;
         return;
     }
     out += lineOutput;
     lineOutput.clear();
     if (tooSmall()) {
-        out += "\x1b[0m\x1b[?25h";
-        if (noticeShown)
-            out += "\r\n";
+        out += noticeShown ? "\x1b[0m\r\n\x1b[?25h" : "\x1b[0m\x1b[?25h";
         return;
     }
     encoder.encode(picture, out);

@@ -1,6 +1,6 @@
 // The screen half of the terminal device, without the terminal: it takes
 // the console's plain requests (cells, cursor, scroll, mode switch) and
-// gives back the bytes to write.
+// gives back the bytes to write, one frame at a time.
 //
 // Until the first mode switch it is a line-mode program: what the console
 // writes goes out as plain text at the terminal's own cursor, so that the
@@ -33,17 +33,23 @@ public:
     void setCursorShape(uint16_t shape);
 
     // The terminal's size in cells; 0 where it is not known. Any change
-    // repaints everything; below 80x25 a notice stands in for the picture.
+    // repaints everything. 24 rows are enough while row 25 holds nothing
+    // that shows; below that a notice stands in for the picture.
     void setTerminalSize(int columns, int rows);
+    // True while the program's screen cannot be seen (the notice shows).
     bool tooSmall() const;
     // What the terminal showed is lost (after a suspend, say): the next
     // present clears it and draws everything.
     void repaint();
 
-    // Appends what makes the terminal show the console's state now.
+    // Appends one frame: what makes the terminal show the console's state
+    // now. Call it where the program waits for a key, before it ends or
+    // suspends, and after a resize or repaint(); not after each console
+    // operation, which would show the states in between. Nothing when
+    // nothing changed.
     void present(std::string& out);
-    // Appends what hands the terminal back: the cursor where the program
-    // left it, attributes reset, cursor shown.
+    // Appends what hands the terminal back: attributes reset, the cursor
+    // at the start of the line below where the program left it, shown.
     void leave(std::string& out);
 
     const ScreenEncoding::Frame& frame() const { return picture; }
@@ -69,6 +75,8 @@ private:
 
     void rowChanged(int row);
     void allChanged();
+    bool lastRowShows() const;
+    void appendNotice(std::string& out) const;
 
     static ScreenEncoding::Frame startFrame();
 };

@@ -242,7 +242,9 @@ void beep() {
     DWORD written;
     WriteConsoleW(output, L"\a", 1, &written, nullptr);
 }
-void present() { flush(); }
+// The console sees one frame per key: what the program drew is sent when it
+// next waits, never a state between two of its operations.
+void present() {}
 
 uint16_t readKey() {
     for (;;) {
@@ -254,6 +256,7 @@ uint16_t readKey() {
         }
         if (breakFlag)
             return 0;
+        flush();
         const HANDLE waitOn[2] = {input, wake};
         const DWORD woke = WaitForMultipleObjects(2, waitOn, FALSE, sizeCheckMs);
         if (woke == WAIT_OBJECT_0)

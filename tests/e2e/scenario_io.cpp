@@ -38,7 +38,7 @@ std::string keyBytes(const Scenarios::Key& key) {
 }
 
 // libvterm's cells as PC cells; any cell with no PC equivalent fails.
-Scenarios::Screen screenOf(const PtyRun& run, bool defaultIsGrey, bool brightBackground) {
+Scenarios::Screen screenOf(const PtyRun& run, bool defaultIsGrey, const Scenarios::Screen* meant, bool brightBackground) {
     Scenarios::Screen screen;
     int problems = 0;
     for (int row = 0; row < 25; ++row)
@@ -46,7 +46,8 @@ Scenarios::Screen screenOf(const PtyRun& run, bool defaultIsGrey, bool brightBac
             const VtermScreen::Cell cell = run.screen().cell(row, column, defaultIsGrey, brightBackground);
             if (!cell.problem.empty() && ++problems <= 5)
                 ADD_FAILURE() << "cell " << column + 1 << "," << row + 1 << ":" << cell.problem;
-            screen.cells[row][column] = Scenarios::Cell{cell.character, cell.attribute};
+            const Scenarios::Cell seen{cell.character, cell.attribute};
+            screen.cells[row][column] = meant && seen.looksLike(meant->cells[row][column]) ? meant->cells[row][column] : seen;
         }
     return screen;
 }

@@ -15,8 +15,11 @@ namespace ScenarioIo {
 std::string keyBytes(const Scenarios::Key& key);
 
 // libvterm's cells as PC cells; any cell with no PC equivalent fails. The
-// flags as VtermScreen::cell takes them.
-Scenarios::Screen screenOf(const PtyRun& run, bool defaultIsGrey, bool brightBackground = false);
+// flags as VtermScreen::cell takes them. A blank shows only its background:
+// where `meant` has a blank on the same one, its foreground and blink are
+// taken as seen.
+Scenarios::Screen screenOf(const PtyRun& run, bool defaultIsGrey, const Scenarios::Screen* meant = nullptr,
+                           bool brightBackground = false);
 
 // After the keys: ended with the table's exit code, or still waiting where
 // the table says so. false (with the failure added) when not.

@@ -103,13 +103,17 @@ void runScenario(const TerminalCase& c) {
     if (!ScenarioIo::endsAsTheTableSays(run, s))
         return;
 
-    const Scenarios::Screen shown = screenOf(run, monochrome);
+    const Scenarios::Screen shown = screenOf(run, monochrome, &s.screen);
     EXPECT_EQ(Scenarios::describeDifferences(s.screen, shown), "") << run.dump();
     if (run.exited()) {
-        // Handed back: the cursor shows, where the program left it.
+        // Handed back: the cursor shows at the start of a line of its own,
+        // where the program left it or on the row below.
         EXPECT_TRUE(run.screen().cursorVisible()) << "cursor left hidden";
-        EXPECT_EQ(run.screen().cursorColumn() + 1, s.cursorColumn);
-        EXPECT_EQ(run.screen().cursorRow() + 1, s.cursorRow);
+        EXPECT_EQ(run.screen().cursorColumn() + 1, 1);
+        bool emptyRow = s.cursorColumn == 1;
+        for (const Scenarios::Cell& cell : s.screen.cells[s.cursorRow - 1])
+            emptyRow = emptyRow && cell.blank();
+        EXPECT_EQ(run.screen().cursorRow() + 1, emptyRow ? s.cursorRow : s.cursorRow + 1);
     } else {
         EXPECT_EQ(run.screen().cursorVisible(), s.cursorVisible);
         if (s.cursorVisible) {
@@ -292,6 +296,34 @@ TEST(TerminalEndToEnd, AnIgnoredSigintStaysIgnored) {
     expectModesRestored(run);
 }
 
+// The program writes nothing on row 25, so an 80x24 terminal (xterm's
+// default) shows all of it, and its keys count.
+TEST(TerminalEndToEnd, An80x24TerminalShowsTheWholeScreen) {
+    Directory full, short24;
+    PtyRun tall(optionsIn(full));
+    PtyOptions options = optionsIn(short24);
+    options.rows = 24;
+    PtyRun run(options);
+    ASSERT_TRUE(tall.settle());
+    ASSERT_TRUE(run.settle());
+    for (int round = 0; round < 2; ++round) {
+        for (int row = 0; row < 24; ++row)
+            for (int column = 0; column < 80; ++column) {
+                const VtermScreen::Cell want = tall.screen().cell(row, column), seen = run.screen().cell(row, column);
+                const Scenarios::Cell meant{want.character, want.attribute}, shown{seen.character, seen.attribute};
+                ASSERT_TRUE(seen.problem.empty() && shown.looksLike(meant))
+                    << "round " << round << ", cell " << column + 1 << "," << row + 1 << "\n" << run.dump();
+            }
+        if (round == 0) {
+            tall.type("c");
+            run.type("c");
+            ASSERT_TRUE(tall.settle());
+            ASSERT_TRUE(run.settle());
+        }
+    }
+    EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";
+}
+
 // While the notice stands in for the screen, keys are dropped unseen (an S
 // would save and end the run); Ctrl-Break still ends it.
 TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBackWhenItGrows) {
@@ -305,7 +337,7 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBa
     std::string top;
     for (int column = 0; column < 60; ++column)
         top += static_cast<char>(run.screen().cell(0, column, true).character);
-    EXPECT_NE(top.find("80x25"), std::string::npos) << run.dump();
+    EXPECT_NE(top.find("80x24"), std::string::npos) << run.dump();
     for (const char* keys : {"c", "s", "\x1b[A", "L"}) {
         run.type(keys);
         ASSERT_TRUE(run.settle());
@@ -315,7 +347,7 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBa
     run.resize(25, 80);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(run.settle());
-    EXPECT_EQ(Scenarios::describeDifferences(before, screenOf(run, false)), "") << run.dump();
+    EXPECT_EQ(Scenarios::describeDifferences(before, screenOf(run, false, &before)), "") << run.dump();
     run.type("c");   // seen again: keys count again
     ASSERT_TRUE(run.settle());
     EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace Scenarios {
 
-struct Cell {
-    uint8_t character = ' ';
-    uint8_t attribute = 0x07;
-    bool operator==(const Cell& other) const { return character == other.character && attribute == other.attribute; }
-};
+using Cell = ::Cell;
 
 struct Screen {
     Cell cells[25][80];   // [row - 1][column - 1]

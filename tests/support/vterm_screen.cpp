@@ -11,12 +11,19 @@ const uint32_t cga[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The 256-colour palette's nearest colours to the CGA's, in CGA order.
+const int nearestIndexes[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+
 // CGA colour number of a terminal colour, or -1.
 int cgaIndex(const VTermColor& colour) {
     if (VTERM_COLOR_IS_INDEXED(&colour)) {
         const int index = colour.indexed.idx;
-        if (index > 15)
+        if (index > 15) {
+            for (int i = 0; i < 16; ++i)
+                if (nearestIndexes[i] == index)
+                    return i;
             return -1;
+        }
         // ANSI numbers red-green-blue from bit 0, the PC blue-green-red.
         return (index & 8) | ((index & 1) << 2) | (index & 2) | ((index & 4) >> 2);
     }
@@ -64,9 +71,11 @@ VtermScreen::Cell VtermScreen::cell(int row, int column, bool defaultIsGrey, boo
         result.problem = "outside the terminal";
         return result;
     }
-    const uint32_t glyph = seen.chars[0] == 0 ? ' ' : seen.chars[0];
+    // An erased cell holds no character, and nothing after it counts.
+    const bool erased = seen.chars[0] == 0;
+    const uint32_t glyph = erased ? ' ' : seen.chars[0];
     const int character = Cp437::fromUnicode(glyph);
-    if (character < 0 || seen.chars[1] != 0 || seen.width != 1)
+    if (character < 0 || (!erased && seen.chars[1] != 0) || seen.width != 1)
         result.problem += " glyph U+" + std::to_string(glyph) + " is no single code page 437 character;";
     else
         result.character = static_cast<uint8_t>(character);

@@ -100,7 +100,7 @@ void runScenario(const Scenario& s) {
         return;
 
     // Wine shows attribute 0x07 in the terminal's default colours.
-    const Scenarios::Screen shown = screenOf(run, true, true);
+    const Scenarios::Screen shown = screenOf(run, true, nullptr, true);
     EXPECT_EQ(Scenarios::describeDifferences(s.screen, asWineShows(s.screen, shown)), "") << run.dump();
     const bool cursorShown = run.exited() || s.cursorVisible;
     EXPECT_EQ(run.screen().cursorVisible(), cursorShown) << "exited: " << run.exited();
