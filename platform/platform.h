@@ -78,13 +78,18 @@ struct FileServices {
     uint16_t (*read)(int handle, uint8_t* buffer, uint16_t size);
     void (*close)(int handle);
 
-    // Saving, so that a failure never damages the file already there: the
-    // new content goes to a replacement that takes the name only when it
-    // is whole. -1 when the file cannot be created (or, existing, written).
+    // Saving, so that a failure never costs the file already there: the new
+    // content goes to a replacement that takes the name only when it is
+    // whole, or, where no replacement can be made (a full disk, a folder
+    // that cannot be written), over the old file in place, with the old
+    // bytes put back should that fail. -1 when the file can be neither
+    // replaced nor written; a device may also find that out only at commit.
     int (*beginReplace)(const char* name);
-    bool (*write)(int handle, const uint8_t* data, uint16_t size);   // all written?
-    // Makes the content durable and puts it in place under the name.
-    // false on any failure; the previous file is then left as it was.
+    bool (*write)(int handle, const uint8_t* data, uint16_t size);   // all taken?
+    // Makes the content durable, puts it in place under the name and checks
+    // it there. false on any failure; the file under the name is then the
+    // previous one as it was, or, where only a step after the replacement
+    // failed (the folder's flush), the new one whole.
     bool (*commitReplace)(int handle);
     void (*abandonReplace)(int handle);   // after a failure: the old file stays
 };
