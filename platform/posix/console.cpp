@@ -409,7 +409,10 @@ const ConsoleDevice terminalConsole = {
 ScreenEncoding::Style styleFor(const Terminfo::Capabilities& found) {
     ScreenEncoding::Style style;
     style.colours = Terminfo::colourMode(found.colours, std::getenv("COLORTERM"), std::getenv("STY"));
-    style.repeat = found.repeat;
+    // A multiplexer answers for itself, whatever TERM says: tmux and GNU
+    // screen repeat no glyph outside ASCII, so under a TERM copied from the
+    // outer terminal a line of box drawing would shrink to one glyph.
+    style.repeat = found.repeat && !std::getenv("TMUX") && !std::getenv("STY");
     // Box drawing needs a UTF-8 locale; elsewhere ASCII stand-ins.
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);

@@ -279,6 +279,33 @@ TEST(TerminalEndToEnd, ADumbTerminalGetsNoEscapeSequence) {
     expectModesRestored(run);
 }
 
+// REP repeats the glyph before it where terminfo has rep; under tmux or GNU
+// screen, which repeat nothing outside ASCII, a TERM copied from the outer
+// terminal must not shrink the box's lines to one glyph.
+TEST(TerminalEndToEnd, RepeatsGlyphsOnlyWithoutAMultiplexerInBetween) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> environment;
+        bool repeats;
+    };
+    const Case cases[] = {
+        {"xterm-256color alone", {}, true},
+        {"inside tmux", {"TMUX=/tmp/tmux-0/default,1,0"}, false},
+        {"inside GNU screen", {"STY=1.pts-0.host"}, false},
+    };
+    for (const Case& c : cases) {
+        Directory directory;
+        PtyOptions options = optionsIn(directory);
+        options.environment = c.environment;
+        PtyRun run(options);
+        ASSERT_TRUE(run.settle()) << c.what;
+        // The top border's line as REP: a CSI ending in b, then the corner.
+        const bool repeated = run.output().find("b\xe2\x95\x97") != std::string::npos;
+        EXPECT_EQ(repeated, c.repeats) << c.what << "\n" << run.dump();
+        EXPECT_EQ(run.screen().cell(3, 50).character, 0xCD) << c.what << ": the top border is not whole";
+    }
+}
+
 TEST(TerminalEndToEnd, AnIgnoredSigintStaysIgnored) {
     Directory directory;
     PtyOptions options = optionsIn(directory);
