@@ -170,15 +170,13 @@ bool Screen::tooSmall() const {
     return terminalColumns < columns || terminalRows < rows - 1 || (terminalRows == rows - 1 && lastRowShows());
 }
 
-// The notice in the terminal's own colours, its words wrapped to the
-// terminal's width, as many lines as it has rows.
-void Screen::appendNotice(std::string& out) const {
+std::vector<std::string> Screen::noticeLines() const {
     char text[96];
     std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).", columns,
                   lastRowShows() ? rows : rows - 1, terminalColumns, terminalRows);
-    out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+    std::vector<std::string> lines;
     const char* rest = text;
-    for (int line = 0; *rest && line < terminalRows; ++line) {
+    while (*rest && static_cast<int>(lines.size()) < terminalRows) {
         int length = 0, fits = 0;
         while (rest[length] && length < terminalColumns) {
             ++length;
@@ -189,12 +187,22 @@ void Screen::appendNotice(std::string& out) const {
             fits = length;
         if (fits == 0)
             fits = length;   // a word longer than the line is cut
-        if (line > 0)
-            out += "\r\n";
-        out.append(rest, static_cast<size_t>(fits));
+        lines.emplace_back(rest, static_cast<size_t>(fits));
         rest += fits;
         while (*rest == ' ')
             ++rest;
+    }
+    return lines;
+}
+
+// The notice in the terminal's own colours.
+void Screen::appendNotice(std::string& out) const {
+    out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+    const std::vector<std::string> lines = noticeLines();
+    for (size_t line = 0; line < lines.size(); ++line) {
+        if (line > 0)
+            out += "\r\n";
+        out += lines[line];
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/screen_encoder.h"
@@ -38,6 +39,9 @@ public:
     void setTerminalSize(int columns, int rows);
     // True while the program's screen cannot be seen (the notice shows).
     bool tooSmall() const;
+    // The notice's text, its words wrapped to the terminal's width, as many
+    // lines as the terminal has rows.
+    std::vector<std::string> noticeLines() const;
     // What the terminal showed is lost (after a suspend, say): the next
     // present clears it and draws everything.
     void repaint();

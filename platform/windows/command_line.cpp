@@ -48,7 +48,8 @@ int handleArguments(int argc, char** argv) {
     }
     // An option alone is fine; anything beside it, or anything else, is not.
     const bool known = is(argument, "--help") || is(argument, "/?") || is(argument, "--version");
-    std::fprintf(stderr, "pelcfg: unknown argument '%s'; see pelcfg --help\n", known ? argv[2] : argument);
+    std::fprintf(stderr, "pelcfg: unexpected argument \"%s\" (pelcfg --help tells what it takes)\n",
+                 known ? argv[2] : argument);
     return 2;
 }
 

@@ -128,16 +128,14 @@ void blankRow(int row, int fromColumn) {
 
 // The same words as the terminal build's notice, in the window's cells.
 void showNotice() {
-    char notice[96];
-    std::snprintf(notice, sizeof notice, "Please make the terminal at least 80x25 (it is %dx%d).", windowColumns,
-                  windowRows);
     for (int row = 0; row < windowRows; ++row)
         blankRow(row, 0);
-    const int length = std::min(static_cast<int>(std::strlen(notice)), windowColumns);
-    const COORD home = {static_cast<SHORT>(windowLeft), static_cast<SHORT>(windowTop)};
-    DWORD done;
-    if (length > 0)
-        WriteConsoleOutputCharacterA(output, notice, static_cast<DWORD>(length), home, &done);
+    const std::vector<std::string> lines = screen->noticeLines();
+    for (size_t line = 0; line < lines.size(); ++line) {
+        const COORD at = {static_cast<SHORT>(windowLeft), static_cast<SHORT>(windowTop + line)};
+        DWORD done;
+        WriteConsoleOutputCharacterA(output, lines[line].data(), static_cast<DWORD>(lines[line].size()), at, &done);
+    }
 }
 
 // A window larger than 80x25 shows nothing of what was there before beside
@@ -248,6 +246,9 @@ void present() {}
 
 uint16_t readKey() {
     for (;;) {
+        // Keys typed while the screen cannot be seen would act unseen.
+        if (screen->fullScreen() && screen->tooSmall())
+            keyCount = 0;
         if (keyCount > 0) {
             const uint16_t word = keyQueue[keyHead];
             keyHead = (keyHead + 1) % queueSize;

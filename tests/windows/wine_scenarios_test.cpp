@@ -4,9 +4,12 @@
 // too small, the command line).
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,24 +138,24 @@ std::string row(const PtyRun& run, int number, int width = 80) {
     return text;
 }
 
-TEST(WineConsole, ATooSmallWindowShowsANoticeAndKeysStillCount) {
+TEST(WineConsole, ATooSmallWindowShowsANoticeAndDropsKeys) {
     Directory directory;
     PtyOptions options = optionsIn(directory);
     options.rows = 20;
     options.columns = 60;
     PtyRun run(options);
     ASSERT_TRUE(settleDrawn(run)) << run.dump();
-    EXPECT_EQ(row(run, 0, 60).find("Please make the terminal at least 80x25 (it is 60x20)."), 0u) << run.dump();
+    EXPECT_EQ(row(run, 0, 60).find("Please make the terminal at least 80x24 (it is 60x20)."), 0u) << run.dump();
     for (int line = 1; line < 20; ++line)
         EXPECT_EQ(row(run, line, 60), std::string(60, ' ')) << "row " << line + 1 << "\n" << run.dump();
-    run.type("S");   // saves the defaults without a screen to show them on
-    ASSERT_TRUE(run.waitForExit()) << run.dump();
-    EXPECT_EQ(run.exitCode(), 0);
-    const uint8_t defaults[5] = {0, 7, 1, 7, 15};
+    run.type("cS");   // would change and save colours nobody can see
+    ASSERT_TRUE(settleDrawn(run)) << run.dump();
+    EXPECT_FALSE(run.exited()) << run.dump();
     std::string saved;
-    ASSERT_TRUE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", saved));
-    EXPECT_EQ(saved, Scenarios::schemeFileBytes(defaults));
-    EXPECT_TRUE(run.screen().cursorVisible());
+    EXPECT_FALSE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", saved)) << "saved unseen";
+    run.type(ctrlC);   // still ends the run
+    ASSERT_TRUE(run.waitForExit()) << run.dump();
+    EXPECT_EQ(run.exitCode(), 255);
 }
 
 // Ctrl-C in the middle of changes: nothing saved, the console handed back.
@@ -213,15 +216,43 @@ Finished runDetached(const std::vector<std::string>& arguments) {
     close(out[1]);
     close(err[1]);
     Finished finished;
-    for (auto [fd, text] : {std::pair<int, std::string*>{out[0], &finished.out}, {err[0], &finished.err}}) {
-        char buffer[512];
-        ssize_t count;
-        while ((count = read(fd, buffer, sizeof buffer)) > 0)
-            text->append(buffer, static_cast<size_t>(count));
-        close(fd);
-    }
+    // Read until the program has ended and its streams are quiet: a Wine
+    // process it started may keep the pipes open after it, so the end of
+    // the streams does not come when the program ends.
     int status = 0;
-    waitpid(child, &status, 0);
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        const int ready = poll(fds, 2, 50);
+        bool took = false;
+        for (int i = 0; i < 2 && ready > 0; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buffer[512];
+            const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
+            if (count > 0) {
+                (i == 0 ? finished.out : finished.err).append(buffer, static_cast<size_t>(count));
+                took = true;
+            } else {
+                fds[i].fd = -1;
+            }
+        }
+        if (!ended)
+            ended = waitpid(child, &status, WNOHANG) == child;
+        const bool bothClosed = (ready > 0 && !took && (fds[0].revents & POLLHUP) && (fds[1].revents & POLLHUP));
+        if ((ended && !took) || bothClosed)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "pelcfg.exe did not end within 30 s";
+            kill(child, SIGKILL);
+            break;
+        }
+    }
+    close(out[0]);
+    close(err[0]);
+    if (!ended)
+        waitpid(child, &status, 0);
     finished.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     EXPECT_EQ(Scenarios::strayFiles(directory.path), "");
     return finished;
@@ -253,9 +284,9 @@ TEST(WineConsole, CommandLine) {
         {{"--version"}, 0, "pelcfg " PELCFG_VERSION "\r\n", ""},
         {{"--help"}, 0, "Usage: pelcfg [--help | --version]\r\n", ""},
         {{"/?"}, 0, "Usage: pelcfg [--help | --version]\r\n", ""},
-        {{"--colour"}, 2, "", "pelcfg: unknown argument '--colour'; see pelcfg --help\r\n"},
-        {{"--help", "x"}, 2, "", "pelcfg: unknown argument 'x'; see pelcfg --help\r\n"},
-        {{"x", "--help"}, 2, "", "pelcfg: unknown argument 'x'; see pelcfg --help\r\n"},
+        {{"--colour"}, 2, "", "pelcfg: unexpected argument \"--colour\" (pelcfg --help tells what it takes)\r\n"},
+        {{"--help", "x"}, 2, "", "pelcfg: unexpected argument \"x\" (pelcfg --help tells what it takes)\r\n"},
+        {{"x", "--help"}, 2, "", "pelcfg: unexpected argument \"x\" (pelcfg --help tells what it takes)\r\n"},
     };
     for (const Case& c : cases) {
         const Finished run = runDetached(c.arguments);
