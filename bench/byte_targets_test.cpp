@@ -48,12 +48,14 @@ TEST_P(ByteTargets, DrawsTheFrameWithinTheTargets) {
     uint64_t ncurses256 = 0;
     for (const Mode& mode : modes) {
         const ByteCounts::Counts counts = ByteCounts::measure(script, ByteCounts::defaultStyle(mode.colours));
-        if (mode.colours != ColourMode::TrueColour)
+        if (mode.colours != ColourMode::TrueColour) {
             ASSERT_TRUE(counts.ncursesRan) << mode.name << ": ncurses could not set up its screen on xterm-256color";
+        }
         ASSERT_GT(counts.naive, 0u) << "the script ended before its keys were measured";
         EXPECT_EQ(firstDifference(counts.oursStream, counts.picture), "") << "ours, " << mode.name;
-        if (mode.colours != ColourMode::TrueColour)
+        if (mode.colours != ColourMode::TrueColour) {
             EXPECT_EQ(firstDifference(counts.ncursesStream, counts.picture), "") << "ncurses, " << mode.name;
+        }
         EXPECT_LE(counts.oursFrames, counts.keys) << mode.name << ": more than one write per key";
         if (script.target == 0) {
             EXPECT_EQ(counts.ours, 0u) << mode.name << ": a key that changes nothing must send nothing";

@@ -5,7 +5,7 @@
 file(GLOB strict_posix_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/posix/*.cpp)
 file(GLOB strict_posix_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/posix/*.h)
 set(strict_posix_flags -std=c++17 -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L
-    -DPELCFG_TERMINFO=1 -Wall -Wextra -Wpedantic -Werror -I${CMAKE_SOURCE_DIR})
+    -DPELCFG_TERMINFO=1 "-DPELCFG_VERSION=\"${PELCFG_VERSION}\"" -Wall -Wextra -Wpedantic -Werror -I${CMAKE_SOURCE_DIR})
 set(strict_posix_objects)
 foreach(source ${strict_posix_sources})
   get_filename_component(name ${source} NAME_WE)

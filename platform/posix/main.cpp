@@ -13,7 +13,10 @@
 
 namespace {
 
-constexpr char version[] = "1.0";
+#ifndef PELCFG_VERSION
+#error "the build sets PELCFG_VERSION"
+#endif
+constexpr char version[] = PELCFG_VERSION;
 
 constexpr char usage[] =
     "Usage: pelcfg [--help | --version]\n"
