@@ -2,6 +2,41 @@
 # build with its manual page. Included from the root CMakeLists.txt, after
 # the platforms' targets; the tests of all this are in tests/release/.
 
+# pelcfg_zip(TARGET name ZIP file FILES file... DEPENDS target...): the files,
+# each under its own name, packed into ZIP (by every build with the tests,
+# which check it); make dist copies it to dist/ at the top of the tree.
+if(BUILD_TESTING)
+  set(zip_in_all ALL)
+endif()
+function(pelcfg_zip)
+  cmake_parse_arguments(ZIP "" "TARGET;ZIP" "FILES;DEPENDS" ${ARGN})
+  get_filename_component(zip_name ${ZIP_ZIP} NAME)
+  set(staging ${CMAKE_BINARY_DIR}/dist/${ZIP_TARGET}.files)
+  set(names)
+  foreach(file ${ZIP_FILES})
+    get_filename_component(name ${file} NAME)
+    list(APPEND names ${name})
+  endforeach()
+  add_custom_command(OUTPUT ${ZIP_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${staging}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${staging}
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZIP_FILES} ${staging}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${ZIP_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${staging} ${CMAKE_COMMAND} -E tar cf ${ZIP_ZIP} --format=zip ${names}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${staging}
+    DEPENDS ${ZIP_FILES} ${ZIP_DEPENDS}
+    COMMENT "Packing dist/${zip_name}"
+    VERBATIM)
+  add_custom_target(${ZIP_TARGET} ${zip_in_all} DEPENDS ${ZIP_ZIP})
+  add_custom_target(${ZIP_TARGET}_dist
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/dist
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZIP_ZIP} ${CMAKE_SOURCE_DIR}/dist/${zip_name}
+    COMMAND ${CMAKE_COMMAND} -E echo "dist/${zip_name}"
+    DEPENDS ${ZIP_TARGET}
+    VERBATIM)
+  add_dependencies(dist ${ZIP_TARGET}_dist)
+endfunction()
+
 # --- The DOS zip: PELCFG.COM and its manual in DOS form -----------------------
 # make dist makes build/dist/pelcfg-dos.zip (so does every build with the
 # tests, which check it) and copies it to dist/ at the top of the tree. The
@@ -16,28 +51,9 @@ if(PELCFG_DOS_BUILD)
     VERBATIM)
 
   set(PELCFG_ZIP ${CMAKE_BINARY_DIR}/dist/pelcfg-dos.zip)
-  set(staging ${CMAKE_BINARY_DIR}/dist/zip)
-  add_custom_command(OUTPUT ${PELCFG_ZIP}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${staging}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${staging}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/PELCFG.COM ${PELCFG_TXT} ${staging}
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${PELCFG_ZIP}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${staging}
-            ${CMAKE_COMMAND} -E tar cf ${PELCFG_ZIP} --format=zip PELCFG.COM PELCFG.TXT
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${staging}
-    DEPENDS ${CMAKE_BINARY_DIR}/PELCFG.COM ${PELCFG_TXT} pelcfg_com
-    COMMENT "Packing dist/pelcfg-dos.zip"
-    VERBATIM)
-  if(BUILD_TESTING)
-    set(zip_in_all ALL)
-  endif()
-  add_custom_target(pelcfg_dos_zip ${zip_in_all} DEPENDS ${PELCFG_ZIP})
-  add_custom_target(dist
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/dist
-    COMMAND ${CMAKE_COMMAND} -E copy ${PELCFG_ZIP} ${CMAKE_SOURCE_DIR}/dist/pelcfg-dos.zip
-    COMMAND ${CMAKE_COMMAND} -E echo "dist/pelcfg-dos.zip"
-    DEPENDS pelcfg_dos_zip
-    VERBATIM)
+  add_custom_target(dist)
+  pelcfg_zip(TARGET pelcfg_dos_zip ZIP ${PELCFG_ZIP}
+    FILES ${CMAKE_BINARY_DIR}/PELCFG.COM ${PELCFG_TXT} DEPENDS pelcfg_com)
 else()
   add_custom_target(dist
     COMMAND ${CMAKE_COMMAND} -E echo "make dist: PELCFG.COM is not built here, see the configure output"
@@ -77,20 +93,6 @@ if(TARGET pelcfg_exe)
   set(windows_staging ${CMAKE_BINARY_DIR}/dist/windows)
   configure_file(${CMAKE_SOURCE_DIR}/docs/PELCFG-WINDOWS.TXT ${windows_staging}/PELCFG.TXT @ONLY NEWLINE_STYLE CRLF)
   set(PELCFG_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/dist/pelcfg-windows.zip)
-  add_custom_command(OUTPUT ${PELCFG_WINDOWS_ZIP}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PELCFG_EXE_BUILT} ${windows_staging}/pelcfg.exe
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${PELCFG_WINDOWS_ZIP}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${windows_staging}
-            ${CMAKE_COMMAND} -E tar cf ${PELCFG_WINDOWS_ZIP} --format=zip pelcfg.exe PELCFG.TXT
-    DEPENDS ${PELCFG_EXE_BUILT} ${windows_staging}/PELCFG.TXT pelcfg_exe
-    COMMENT "Packing dist/pelcfg-windows.zip"
-    VERBATIM)
-  add_custom_target(pelcfg_windows_zip ${zip_in_all} DEPENDS ${PELCFG_WINDOWS_ZIP})
-  add_custom_target(pelcfg_windows_dist
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/dist
-    COMMAND ${CMAKE_COMMAND} -E copy ${PELCFG_WINDOWS_ZIP} ${CMAKE_SOURCE_DIR}/dist/pelcfg-windows.zip
-    COMMAND ${CMAKE_COMMAND} -E echo "dist/pelcfg-windows.zip"
-    DEPENDS pelcfg_windows_zip
-    VERBATIM)
-  add_dependencies(dist pelcfg_windows_dist)
+  pelcfg_zip(TARGET pelcfg_windows_zip ZIP ${PELCFG_WINDOWS_ZIP}
+    FILES ${PELCFG_EXE_BUILT} ${windows_staging}/PELCFG.TXT DEPENDS pelcfg_exe)
 endif()
