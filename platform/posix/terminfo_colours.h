@@ -17,8 +17,6 @@ struct Capabilities {
 
 Capabilities capabilities(int terminalFd);
 
-inline int colours(int terminalFd) { return capabilities(terminalFd).colours; }
-
 // How to name colours to the terminal, from its terminfo colours and the
 // environment: 24-bit where COLORTERM announces it, unless GNU screen (it
 // sets STY) stands in between, for screen drops 24-bit colours whole; else
