@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/posix/terminal_screen.h"
+#include "platform/terminal/terminal_screen.h"
 
 namespace BenchConsole {
 

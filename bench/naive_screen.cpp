@@ -1,6 +1,6 @@
 #include "bench/naive_screen.h"
 
-#include "platform/posix/glyphs.h"
+#include "platform/terminal/glyphs.h"
 
 namespace NaiveScreen {
 

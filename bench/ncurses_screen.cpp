@@ -12,7 +12,7 @@
 
 #include <ncursesw/curses.h>
 
-#include "platform/posix/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace NcursesScreen {
 

@@ -23,7 +23,7 @@
 #include "bench/key_scripts.h"
 #include "bench/process_cpu.h"
 #include "bench/startup.h"
-#include "platform/posix/cp437.h"
+#include "platform/terminal/cp437.h"
 
 #ifndef PELCFG_PROGRAM
 #define PELCFG_PROGRAM "build/pelcfg"

@@ -15,7 +15,7 @@
 #include <vterm.h>
 
 #include "bench/process_cpu.h"
-#include "platform/posix/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace Startup {
 

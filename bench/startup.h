@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 
 namespace Startup {
 

@@ -1,6 +1,6 @@
-#include "platform/posix/glyphs.h"
+#include "platform/terminal/glyphs.h"
 
-#include "platform/posix/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace Glyphs {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 
 namespace ScreenEncoding {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/glyphs.h"
+#include "platform/terminal/glyphs.h"
 
 namespace ScreenEncoding {
 
