@@ -22,7 +22,7 @@ namespace Startup {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Expected = ScreenEncoding::Cell[ScreenEncoding::rows][ScreenEncoding::columns];
+using Expected = Cell[ScreenEncoding::rows][ScreenEncoding::columns];
 
 // What the terminal answers (cursor reports and the like) goes back to the program.
 void answer(const char* bytes, size_t length, void* user) {

@@ -4,7 +4,6 @@
 
 namespace TerminalScreen {
 
-using ScreenEncoding::Cell;
 using ScreenEncoding::columns;
 using ScreenEncoding::Frame;
 using ScreenEncoding::rows;

@@ -88,7 +88,7 @@ bool readWindow() {
 
 // --- the cell path
 
-CHAR_INFO charInfo(const ScreenEncoding::Cell& cell) {
+CHAR_INFO charInfo(const Cell& cell) {
     CHAR_INFO info;
     info.Char.UnicodeChar = static_cast<WCHAR>(Cp437::toUnicode[cell.character]);
     info.Attributes = cell.attribute;   // the console's attribute is the PC's
