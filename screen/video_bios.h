@@ -13,6 +13,9 @@ void initialise(const ConsoleDevice& device);
 // the cursor), CL last scan line.
 void setCursorShape(uint16_t shape);
 
+// The underline cursor (lines 6-7), or none.
+void setCursorVisible(bool visible);
+
 // INT 11h: the BIOS equipment list word.
 uint16_t readEquipmentFlags();
 
