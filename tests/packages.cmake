@@ -45,6 +45,14 @@ pelcfg_need(PELCFG_DOSBOX "dosbox (Debian: dosbox)")
 pelcfg_need(PELCFG_DOS_BUILD "a g++ that builds PELCFG.COM (gcc -m16) and objcopy (Debian: g++, binutils)")
 find_program(PELCFG_MAN man)
 pelcfg_need(PELCFG_MAN "man, for the manual page's test (Debian: man-db)")
+# The save under strace's fault injection; the terminal build under a real
+# GNU screen and a real interactive bash.
+find_program(PELCFG_STRACE strace)
+pelcfg_need(PELCFG_STRACE "strace, for the save's fault injection (Debian: strace)")
+find_program(PELCFG_SCREEN screen)
+pelcfg_need(PELCFG_SCREEN "GNU screen, for the terminal build under it (Debian: screen)")
+find_program(PELCFG_BASH bash)
+pelcfg_need(PELCFG_BASH "bash, for job control under a real shell (Debian: bash)")
 find_program(PELCFG_UNZIP unzip)
 pelcfg_need(PELCFG_UNZIP "unzip, for the DOS zip's test (Debian: unzip)")
 

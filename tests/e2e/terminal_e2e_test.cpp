@@ -106,14 +106,16 @@ void runScenario(const TerminalCase& c) {
     const Scenarios::Screen shown = screenOf(run, monochrome, &s.screen);
     EXPECT_EQ(Scenarios::describeDifferences(s.screen, shown), "") << run.dump();
     if (run.exited()) {
-        // Handed back: the cursor shows at the start of a line of its own,
-        // where the program left it or on the row below.
+        // Handed back: the cursor shows at the start of a line of its own:
+        // below row 24 after the full screen; in line mode where the
+        // program left it or on the row below.
         EXPECT_TRUE(run.screen().cursorVisible()) << "cursor left hidden";
         EXPECT_EQ(run.screen().cursorColumn() + 1, 1);
         bool emptyRow = s.cursorColumn == 1;
         for (const Scenarios::Cell& cell : s.screen.cells[s.cursorRow - 1])
             emptyRow = emptyRow && cell.blank();
-        EXPECT_EQ(run.screen().cursorRow() + 1, emptyRow ? s.cursorRow : s.cursorRow + 1);
+        const int promptRow = !monochrome ? 25 : emptyRow ? s.cursorRow : s.cursorRow + 1;
+        EXPECT_EQ(run.screen().cursorRow() + 1, promptRow);
     } else {
         EXPECT_EQ(run.screen().cursorVisible(), s.cursorVisible);
         if (s.cursorVisible) {
