@@ -69,10 +69,13 @@ fuzz: testing
 	done
 
 # make bench: bytes per key against ncurses and a naive redraw, CPU per key,
-# start-up in a pty and the size of PELCFG.COM, as one table.
+# start-up in a pty and the size of PELCFG.COM, as tables, which go into
+# docs/measurements.md too.
 bench: testing
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target pelcfg_bench
-	$(abspath $(BUILD))/bench/pelcfg_bench
+	$(abspath $(BUILD))/bench/pelcfg_bench >$(BUILD)/bench.md
+	@cat $(BUILD)/bench.md
+	@bash bench/measurements.sh $(BUILD)/bench.md docs/measurements.md
 
 clean:
 	rm -rf $(BUILD)
