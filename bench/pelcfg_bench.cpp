@@ -1,5 +1,6 @@
 // make bench: bytes per key against two peers, CPU per key, start-up in a
-// pseudo-terminal and the size of the DOS program, printed as one table.
+// pseudo-terminal and the size of the DOS program, printed as Markdown
+// tables, which make bench also puts into docs/measurements.md.
 //
 //   pelcfg_bench [--quick] [--pelcfg PATH] [--com PATH] [--dump SCRIPT]
 //
