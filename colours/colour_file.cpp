@@ -17,7 +17,7 @@ constexpr uint8_t carriageReturn = 0x0D;
 constexpr uint8_t lineFeed = 0x0A;
 constexpr uint8_t endOfFile = 0x1A;   // Ctrl-Z: nothing after it is read
 
-// Lines 1, 2, 4, 6, 8 and 10 as the writer puts them; the reader skips them.
+// Line 1 as the writer puts it; the reader skips it, as it skips the labels.
 constexpr char header[] = "BRASS PELICAN colour configuration file.";
 
 constexpr uint16_t textLength(const char* text) {

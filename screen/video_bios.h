@@ -1,4 +1,5 @@
-// The two PC BIOS services that the program calls directly.
+// The PC BIOS services that the program calls directly: the cursor's shape
+// and the equipment word.
 #pragma once
 
 #include <cstdint>
