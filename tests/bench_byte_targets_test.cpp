@@ -79,6 +79,36 @@ TEST_P(ByteTargets, DrawsTheFrameWithinTheTargets) {
     }
 }
 
+// Without bce (GNU screen): no target, but the stream must draw the frame
+// with no erase in colour, and a key that changes nothing sends nothing.
+TEST_P(ByteTargets, WithoutBceDrawsTheFrameWithoutAnEraseInColour) {
+    const KeyScripts::Script& script = KeyScripts::all[GetParam()];
+    ScreenEncoding::Style style = ByteCounts::defaultStyle();
+    style.backColourErase = false;
+    style.repeat = false;
+    const ByteCounts::Counts counts = ByteCounts::measure(script, style, "screen-256color");
+    ASSERT_GT(counts.naive, 0u) << "the script ended before its keys were measured";
+    EXPECT_EQ(firstDifference(counts.oursStream, counts.picture), "");
+    bool plainColours = false;
+    const std::string& bytes = counts.oursStream;
+    for (size_t at = 0; at + 1 < bytes.size(); ++at) {
+        if (bytes[at] != '\x1b' || bytes[at + 1] != '[')
+            continue;
+        size_t end = at + 2;
+        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E))
+            ++end;
+        ASSERT_LT(end, bytes.size());
+        if (bytes[end] == 'm')
+            plainColours = end == at + 2 || bytes.compare(at + 2, end - at - 2, "0") == 0;
+        const bool erase = bytes[end] == 'K' || bytes[end] == 'J' || bytes[end] == 'X';
+        ASSERT_FALSE(erase && !plainColours) << "an erase in colour at byte " << at;
+        at = end;
+    }
+    if (script.target == 0) {
+        EXPECT_EQ(counts.ours, 0u) << "a key that changes nothing must send nothing";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, ByteTargets, testing::Range<size_t>(0, KeyScripts::count),
                          [](const testing::TestParamInfo<size_t>& info) {
                              return std::string(KeyScripts::all[info.param].id);
