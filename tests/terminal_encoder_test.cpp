@@ -393,7 +393,7 @@ TEST(EncoderTest, LeaveGoesBelowTheScreenInTheTerminalsColours) {
         encoder.encode(frame, out);
         frame.cells[3][79].character = '%';   // the last column written last: a pending wrap
         encoder.encode(frame, out);
-        encoder.leave(out);
+        encoder.leave(out, true);
         terminal.feed(out);
         const std::string where = std::to_string(c.column) + "," + std::to_string(c.row) + " in " +
                                   std::to_string(c.windowRows) + " rows";
@@ -406,6 +406,9 @@ TEST(EncoderTest, LeaveGoesBelowTheScreenInTheTerminalsColours) {
         const VtermScreen::Cell after = terminal.cell(below, 0);
         EXPECT_EQ(after.character, 'x') << where;
         EXPECT_NE(after.problem.find("default colours"), std::string::npos) << where << ": attributes were not reset";
+        for (int column = 1; column < 80; ++column)
+            EXPECT_NE(terminal.cell(below, column).problem.find("default colours"), std::string::npos)
+                << where << ": the shell's line is not in its own colours at column " << column + 1;
         EXPECT_EQ(terminal.cell(10 - scrolled, 10).character, '*') << where << ": the last screen must stay";
     }
 }

@@ -562,11 +562,11 @@ void Encoder::encode(const Frame& target, std::string& out, int firstRow, int la
     }
 }
 
-void Encoder::leave(std::string& out) {
+void Encoder::leave(std::string& out, bool lastRowFree) {
     // The new line after the reset, so that a scroll (on a 24-row
     // terminal) fills in the terminal's own colours.
     appendCursorMove(out, cursorKnown, cursorColumn, cursorRow, 0, rows - 2, pendingWrap);
-    out += "\x1b[0m\r\n\x1b[?25h";
+    out += lastRowFree ? "\x1b[0m\r\n\x1b[K\x1b[?25h" : "\x1b[0m\r\n\x1b[?25h";
     // What comes after is not ours: the next encode starts afresh.
     cursorKnown = false;
     pendingWrap = false;

@@ -77,7 +77,9 @@ public:
     // Appends what hands the terminal back: attributes reset, the cursor
     // shown at the start of the row below row 24, wherever the frame had
     // it, so that whatever the shell writes next comes below the screen.
-    void leave(std::string& out);
+    // With lastRowFree (nothing of the picture shows on row 25) that row is
+    // erased in the terminal's own colours, for the shell's line.
+    void leave(std::string& out, bool lastRowFree);
 
 private:
     void clear(const Frame& target, std::string& out);

@@ -253,7 +253,7 @@ void Screen::leave(std::string& out) {
         return;
     }
     encoder.encode(picture, out);
-    encoder.leave(out);
+    encoder.leave(out, !lastRowShows());
 }
 
 }  // namespace TerminalScreen

@@ -103,7 +103,7 @@ void runScenario(const TerminalCase& c) {
     if (!ScenarioIo::endsAsTheTableSays(run, s))
         return;
 
-    const Scenarios::Screen shown = screenOf(run, monochrome, &s.screen);
+    const Scenarios::Screen shown = screenOf(run, monochrome, &s.screen, false, run.exited() && !monochrome);
     EXPECT_EQ(Scenarios::describeDifferences(s.screen, shown), "") << run.dump();
     if (run.exited()) {
         // Handed back: the cursor shows at the start of a line of its own:

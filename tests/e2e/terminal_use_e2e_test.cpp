@@ -71,8 +71,9 @@ std::string screenCells(const VtermScreen& screen) {
 }
 
 // The bytes that hand the terminal back end the output: attributes reset,
-// the new line below row 24, the cursor shown; nothing after them.
-constexpr char handBack[] = "\x1b[0m\r\n\x1b[?25h";
+// the new line below row 24 erased in the terminal's colours, the cursor
+// shown; nothing after them.
+constexpr char handBack[] = "\x1b[0m\r\n\x1b[K\x1b[?25h";
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -89,6 +90,9 @@ void expectPromptBelowTheScreen(PtyRun& run, const std::string& what) {
     const VtermScreen::Cell prompt = run.screen().cell(24, 0);
     EXPECT_EQ(prompt.character, '$') << what;
     EXPECT_NE(prompt.problem.find("default colours"), std::string::npos) << what << ": the prompt in the program's colours";
+    for (int column = 2; column < 80; ++column)
+        EXPECT_NE(run.screen().cell(24, column).problem.find("default colours"), std::string::npos)
+            << what << ": the prompt's row is not in the terminal's colours at column " << column + 1;
     expectModesRestored(run, what);
 }
 
