@@ -12,6 +12,7 @@
 
 #include "bench/byte_counts.h"
 #include "bench/key_scripts.h"
+#include "tests/support/erase_check.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
@@ -89,21 +90,7 @@ TEST_P(ByteTargets, WithoutBceDrawsTheFrameWithoutAnEraseInColour) {
     const ByteCounts::Counts counts = ByteCounts::measure(script, style, "screen-256color");
     ASSERT_GT(counts.naive, 0u) << "the script ended before its keys were measured";
     EXPECT_EQ(firstDifference(counts.oursStream, counts.picture), "");
-    bool plainColours = false;
-    const std::string& bytes = counts.oursStream;
-    for (size_t at = 0; at + 1 < bytes.size(); ++at) {
-        if (bytes[at] != '\x1b' || bytes[at + 1] != '[')
-            continue;
-        size_t end = at + 2;
-        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E))
-            ++end;
-        ASSERT_LT(end, bytes.size());
-        if (bytes[end] == 'm')
-            plainColours = end == at + 2 || bytes.compare(at + 2, end - at - 2, "0") == 0;
-        const bool erase = bytes[end] == 'K' || bytes[end] == 'J' || bytes[end] == 'X';
-        ASSERT_FALSE(erase && !plainColours) << "an erase in colour at byte " << at;
-        at = end;
-    }
+    EXPECT_EQ(EraseCheck::erasesInColour(counts.oursStream, false, false), "");
     if (script.target == 0) {
         EXPECT_EQ(counts.ours, 0u) << "a key that changes nothing must send nothing";
     }

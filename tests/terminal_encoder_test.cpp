@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/terminal/screen_encoder.h"
+#include "tests/support/erase_check.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
@@ -178,33 +179,6 @@ void expectShows(const VtermScreen& terminal, const Frame& frame, const std::str
     }
 }
 
-// Every erase (ECH, EL, ED, where not allowed) in the bytes comes after a
-// reset to the terminal's default colours with no colour set in between:
-// what a terminal without bce erases to, and the only colours a cell beside
-// the picture may take. libvterm itself erases in the current background, so
-// it would not show the fault: the bytes are read instead.
-std::string erasesOutsideTheDefaultColours(const std::string& bytes, bool echAllowed, bool elAllowed) {
-    bool plainColours = false;
-    for (size_t at = 0; at < bytes.size(); ++at) {
-        if (bytes[at] != '\x1b' || at + 1 >= bytes.size() || bytes[at + 1] != '[')
-            continue;
-        size_t end = at + 2;
-        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E))
-            ++end;
-        if (end >= bytes.size())
-            break;
-        const std::string parameters = bytes.substr(at + 2, end - at - 2);
-        const char final = bytes[end];
-        if (final == 'm')
-            plainColours = parameters.empty() || parameters == "0";
-        const bool erase = (final == 'K' && !elAllowed) || final == 'J' || (final == 'X' && !echAllowed);
-        if (erase && !plainColours)
-            return "an erase in colour: " + visible(bytes.substr(at, end - at + 1)) + " at byte " + std::to_string(at);
-        at = end;
-    }
-    return "";
-}
-
 struct RoundTripCase {
     Style style;
     int windowColumns, windowRows;   // the terminal's size; 0: not known
@@ -293,7 +267,7 @@ TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing)
         expectShows(terminal, frame, "step " + std::to_string(step));
         if (!c.style.backColourErase || larger) {
             const bool bce = c.style.backColourErase, narrow = c.windowColumns <= columns;
-            ASSERT_EQ(erasesOutsideTheDefaultColours(out, bce, bce && narrow), "") << "step " << step;
+            ASSERT_EQ(EraseCheck::erasesInColour(out, bce, bce && narrow), "") << "step " << step;
         }
         for (int row = 0; larger && row < c.windowRows; ++row)
             for (int column = row < rows ? columns : 0; column < c.windowColumns; ++column) {

@@ -20,6 +20,7 @@
 
 #include "tests/e2e/pty_run.h"
 #include "tests/e2e/scenario_io.h"
+#include "tests/e2e/terminal_run.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -43,23 +44,10 @@ std::string shownAtStart(const Scenario& s) {
     return bytes + "\x1b[" + std::to_string(s.startRow) + ";" + std::to_string(s.startColumn) + "H";
 }
 
-void expectModesRestored(const PtyRun& run) {
-    const struct termios before = run.modesBefore(), now = run.modesNow();
-    EXPECT_EQ(now.c_iflag, before.c_iflag);
-    EXPECT_EQ(now.c_oflag, before.c_oflag);
-    EXPECT_EQ(now.c_cflag, before.c_cflag);
-    EXPECT_EQ(now.c_lflag, before.c_lflag);
-    EXPECT_EQ(std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc), 0) << "control characters differ";
-}
+using TerminalRun::expectModesRestored;
+using TerminalRun::optionsIn;
 
 using Directory = Scenarios::TemporaryDirectory;
-
-PtyOptions optionsIn(const Directory& directory) {
-    PtyOptions options;
-    options.program = PELCFG_PROGRAM;
-    options.directory = directory.path;
-    return options;
-}
 
 struct TerminalCase {
     Scenario scenario;

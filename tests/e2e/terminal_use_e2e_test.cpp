@@ -18,27 +18,16 @@
 #include <vector>
 
 #include "tests/e2e/pty_run.h"
+#include "tests/e2e/terminal_run.h"
+#include "tests/support/erase_check.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
 using Directory = Scenarios::TemporaryDirectory;
 
-PtyOptions optionsIn(const Directory& directory) {
-    PtyOptions options;
-    options.program = PELCFG_PROGRAM;
-    options.directory = directory.path;
-    return options;
-}
-
-void expectModesRestored(const PtyRun& run, const std::string& what) {
-    const struct termios before = run.modesBefore(), now = run.modesNow();
-    EXPECT_EQ(now.c_iflag, before.c_iflag) << what;
-    EXPECT_EQ(now.c_oflag, before.c_oflag) << what;
-    EXPECT_EQ(now.c_cflag, before.c_cflag) << what;
-    EXPECT_EQ(now.c_lflag, before.c_lflag) << what;
-    EXPECT_EQ(std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc), 0) << what << ": control characters differ";
-}
+using TerminalRun::expectModesRestored;
+using TerminalRun::optionsIn;
 
 std::string rowText(const VtermScreen& screen, int row, int from = 0, int to = 80) {
     std::string text;
@@ -168,28 +157,6 @@ TEST(TerminalInUse, EveryWayOutLeavesThePromptBelowTheScreen) {
         }
 }
 
-// Every erase sequence in the bytes (EL, ED, and ECH unless allowed) comes
-// after a reset to the terminal's default colours with no colour between.
-std::string erasesInColour(const std::string& bytes, bool echAllowed) {
-    bool plainColours = false;
-    for (size_t at = 0; at + 1 < bytes.size(); ++at) {
-        if (bytes[at] != '\x1b' || bytes[at + 1] != '[')
-            continue;
-        size_t end = at + 2;
-        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E))
-            ++end;
-        if (end >= bytes.size())
-            break;
-        const std::string parameters = bytes.substr(at + 2, end - at - 2);
-        if (bytes[end] == 'm')
-            plainColours = parameters.empty() || parameters == "0";
-        if ((bytes[end] == 'K' || bytes[end] == 'J' || (bytes[end] == 'X' && !echAllowed)) && !plainColours)
-            return "an erase in colour at byte " + std::to_string(at) + ": ESC " + bytes.substr(at + 1, end - at);
-        at = end;
-    }
-    return "";
-}
-
 // Cells of the program's 80x25 (rows 1-24: it writes nothing on 25) in the
 // terminal's default colours.
 std::string defaultColouredCells(const VtermScreen& screen) {
@@ -214,10 +181,10 @@ TEST(TerminalInUse, WithoutBceNoEraseIsInColour) {
         PtyRun run(options);
         ASSERT_TRUE(run.settle()) << run.dump();
         const size_t start = run.output().size();
-        const std::string startUp = erasesInColour(run.output(), bce);
+        const std::string startUp = EraseCheck::erasesInColour(run.output(), bce, bce);
         run.type("c");
         ASSERT_TRUE(run.settle()) << run.dump();
-        const std::string afterC = erasesInColour(run.output().substr(start), bce);
+        const std::string afterC = EraseCheck::erasesInColour(run.output().substr(start), bce, bce);
         if (bce) {
             // The control: with bce the same frames erase in colour, which is cheaper.
             EXPECT_NE(startUp + afterC, "");
@@ -330,6 +297,17 @@ TEST(TerminalInUse, AKeySplitAfterItsEscapeIsStillThatKey) {
         }
 }
 
+// C, then Ctrl-Z: stopped, with the screen as it was before the stop.
+void suspendAfterC(PtyRun& run, std::string* screen = nullptr) {
+    ASSERT_TRUE(run.settle());
+    run.type("c");
+    ASSERT_TRUE(run.settle());
+    if (screen)
+        *screen = screenText(run.screen());
+    run.typeWithoutWaiting("\x1a");
+    ASSERT_TRUE(run.waitForStop()) << run.dump();
+}
+
 // Ctrl-Z, then kill %1 (SIGTERM, then SIGCONT, the job left in the
 // background): the run ends at once with 255, without stopping again for
 // the terminal, and writes nothing after the modes went back. bg: it waits
@@ -339,11 +317,9 @@ TEST(TerminalInUse, ASuspendedJobThatIsKilledEndsAndOneContinuedInTheBackgroundW
         SCOPED_TRACE("kill %1");
         Directory directory;
         PtyRun run(optionsIn(directory));
-        ASSERT_TRUE(run.settle());
-        run.type("c");
-        ASSERT_TRUE(run.settle());
-        run.typeWithoutWaiting("\x1a");
-        ASSERT_TRUE(run.waitForStop()) << run.dump();
+        suspendAfterC(run);
+        if (HasFatalFailure())
+            return;
         const std::string atStop = run.output();
         run.continueInBackground(true);
         ASSERT_TRUE(run.waitForExit(3000)) << "still there, stopped by " << run.stoppedBy();
@@ -356,12 +332,10 @@ TEST(TerminalInUse, ASuspendedJobThatIsKilledEndsAndOneContinuedInTheBackgroundW
         SCOPED_TRACE("bg, then fg");
         Directory directory;
         PtyRun run(optionsIn(directory));
-        ASSERT_TRUE(run.settle());
-        run.type("c");
-        ASSERT_TRUE(run.settle());
-        const std::string screen = screenText(run.screen());
-        run.typeWithoutWaiting("\x1a");
-        ASSERT_TRUE(run.waitForStop()) << run.dump();
+        std::string screen;
+        suspendAfterC(run, &screen);
+        if (HasFatalFailure())
+            return;
         const std::string atStop = run.output();
         run.continueInBackground(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
