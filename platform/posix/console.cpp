@@ -97,7 +97,8 @@ void onContinue(int) {
 // and the signal then does what it does by default.
 void onFault(int signal) {
     if (state.rawSet) {
-        static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
+        // Below row 24, as every way out leaves it, in the terminal's colours.
+        static const char reset[] = "\x1b[24H\x1b[0m\r\n\x1b[K\x1b[?25h";
         if (state.screen && state.screen->fullScreen() && write(state.fd, reset, sizeof reset - 1) < 0) {
             // Nothing more can be done for the screen.
         }

@@ -510,6 +510,8 @@ TEST(TerminalEndToEnd, AFaultSignalHandsTheTerminalBackAndStillEndsTheProcess) {
         ASSERT_TRUE(menu.run.waitForExit()) << strsignal(number);
         EXPECT_EQ(menu.run.killedBy(), number) << strsignal(number);
         EXPECT_TRUE(menu.run.screen().cursorVisible()) << strsignal(number);
+        EXPECT_EQ(menu.run.screen().cursorColumn(), 0) << strsignal(number) << ": the prompt below the screen";
+        EXPECT_EQ(menu.run.screen().cursorRow(), 24) << strsignal(number) << ": the prompt below the screen";
         expectModesRestored(menu.run);
     }
 }
