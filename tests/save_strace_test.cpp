@@ -216,13 +216,15 @@ TEST_P(SaveUnderStrace, EveryCallOfTheSaveFailingOrKilledLeavesTheOldFileOrTheNe
         const char* name;
         std::string inject;   // after "SYSCALL:"
     };
+    // ENOLCK: a file system without locks, for the lock of an in-place save.
     const Fault faults[] = {
-        {"SIGKILL", "signal=SIGKILL"}, {"EIO", "error=EIO"}, {"ENOSPC", "error=ENOSPC"}, {"EINTR", "error=EINTR"},
+        {"SIGKILL", "signal=SIGKILL"}, {"EIO", "error=EIO"},       {"ENOSPC", "error=ENOSPC"},
+        {"EINTR", "error=EINTR"},      {"ENOLCK", "error=ENOLCK"},
     };
     int runs = 0, saved = 0, kept = 0;
     for (const std::string& call : names)
         for (const Fault& fault : faults)
-            for (int n = 1;; ++n) {
+            for (int n = 1; std::strcmp(fault.name, "ENOLCK") != 0 || call == "fcntl"; ++n) {
                 const std::string what = call + " #" + std::to_string(n) + " " + fault.name;
                 SCOPED_TRACE(what);
                 arrange();
@@ -259,6 +261,9 @@ TEST_P(SaveUnderStrace, EveryCallOfTheSaveFailingOrKilledLeavesTheOldFileOrTheNe
                 EXPECT_EQ(temporary, "") << "a temporary file left";
                 ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
                 const int code = WEXITSTATUS(status);
+                if (std::strcmp(fault.name, "ENOLCK") == 0 && !p.refused) {
+                    EXPECT_EQ(code, 0) << "a file system without locks fails the save";
+                }
                 if (code == 0) {
                     EXPECT_EQ(bytes, newFile) << "exit code 0 without the new file";
                     ++saved;

@@ -207,7 +207,8 @@ int beginReplacement(const struct stat* existing) {
 // Another save of the same file in place (a second pelcfg, through another
 // name) waits until this one is done, so that the two never mix: the lock
 // is held from before the old bytes are read until the file is cut to the
-// new length and closed. A break ends the wait, and the save with it.
+// new length and closed. A break ends the wait, and the save with it. A
+// file system without locks saves unlocked, as it did before there were any.
 bool lockWholeFile(int fd) {
     struct flock whole;
     std::memset(&whole, 0, sizeof whole);
@@ -216,7 +217,7 @@ bool lockWholeFile(int fd) {
     whole.l_start = 0;
     whole.l_len = 0;
     for (;;) {
-        if (fcntl(fd, F_SETLKW, &whole) == 0)
+        if (fcntl(fd, F_SETLKW, &whole) == 0 || errno == ENOLCK || notSupported(errno))
             return true;
         if (errno != EINTR || (readStop && readStop())) {
             noteError(errno);
