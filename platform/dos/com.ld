@@ -15,7 +15,11 @@ SECTIONS
         KEEP(*(.text.start))
         *(.text .text.*)
     }
-    .rodata : { *(.rodata .rodata.*) }
+    .rodata : {
+        *(.rodata .rodata.*)
+        /* The version, which nothing reads: it is there for FIND and strings. */
+        KEEP(*(.version))
+    }
     .data : { *(.data .data.*) }
     /* Nothing runs constructors here: every object must be initialised by
        its bytes alone. */

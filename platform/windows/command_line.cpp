@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#ifndef PELCFG_VERSION
-#error "the build sets PELCFG_VERSION"
-#endif
+#include "app/version.h"
 
 namespace Windows {
 
@@ -28,7 +26,7 @@ const char usage[] =
     "\n"
     "The manual: PELCFG.TXT, beside pelcfg.exe.\n";
 
-const char version[] = "pelcfg " PELCFG_VERSION "\n";
+const char version[] = PELCFG_VERSION_TEXT;
 
 bool is(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
 
