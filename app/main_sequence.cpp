@@ -7,16 +7,11 @@
 #include "screen/text_console.h"
 #include "screen/video_bios.h"
 
+namespace MainSequence {
+
 namespace {
 
 const Platform* platform;
-
-// The adapter test keeps the masked equipment word program-wide.
-uint16_t equipmentVideoBits;
-
-constexpr uint16_t visibleCursor = 0x0607;
-// Start line with bits 6-5 = 01: the setting the BIOS documents as invisible.
-constexpr uint16_t hiddenCursor = 0x3030;
 
 void writeMonochromeMessage() {
     TextConsole::writeLine("BRASS PELICAN Config");
@@ -27,12 +22,7 @@ void writeMonochromeMessage() {
 
 }  // namespace
 
-void setCursorVisible(bool visible) { VideoBios::setCursorShape(visible ? visibleCursor : hiddenCursor); }
-
-bool isMonochromeAdapter() {
-    equipmentVideoBits = VideoBios::readEquipmentFlags() & 0x30;
-    return equipmentVideoBits == 0x30;
-}
+bool isMonochromeAdapter() { return (VideoBios::readEquipmentFlags() & 0x30) == 0x30; }
 
 void drawTitle() {
     TextConsole::setTextMode80x25();
@@ -49,23 +39,26 @@ void endRun(uint8_t code) {
     }
 }
 
+}  // namespace MainSequence
+
 void runPelcfg(const Platform& thePlatform) {
+    using namespace MainSequence;
     platform = &thePlatform;
     TextConsole::initialise(platform->console, endRun);
     VideoBios::initialise(platform->console);
-    ColourFile::initialise(platform->files);
+    ColourFile::initialise(platform->files, endRun);
 
-    coloursChanged = false;
-    setCursorVisible(true);
+    ColourScheme::changed = false;
+    VideoBios::setCursorVisible(true);
     if (isMonochromeAdapter()) {
         writeMonochromeMessage();
         endRun(1);
     }
-    loadDefaultColours();
+    ColourScheme::loadDefaults();
     ColourFile::loadColourFile();
     drawTitle();
-    runMenu();
+    Menu::run();
     TextConsole::moveCursor(1, 24);
-    setCursorVisible(true);
+    VideoBios::setCursorVisible(true);
     endRun(0);
 }

@@ -1,10 +1,10 @@
-// The program's fixed main sequence and its two small screen routines.
+// The program's fixed main sequence (runPelcfg, declared in
+// platform/platform.h) and the steps it takes.
 #pragma once
 
 #include <cstdint>
 
-// Shows (the underline cursor, lines 6-7) or hides the hardware cursor.
-void setCursorVisible(bool visible);
+namespace MainSequence {
 
 // True only when the BIOS equipment word says 80x25 monochrome (bits 5-4 = 11).
 bool isMonochromeAdapter();
@@ -14,3 +14,5 @@ void drawTitle();
 
 // Ends the run with the exit code, through the platform.
 [[noreturn]] void endRun(uint8_t code);
+
+}  // namespace MainSequence

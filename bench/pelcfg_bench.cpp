@@ -23,7 +23,7 @@
 #include "bench/key_scripts.h"
 #include "bench/process_cpu.h"
 #include "bench/startup.h"
-#include "platform/posix/cp437.h"
+#include "platform/terminal/cp437.h"
 
 #ifndef PELCFG_PROGRAM
 #define PELCFG_PROGRAM "build/pelcfg"
@@ -231,7 +231,7 @@ bool writeFrames(const std::string& path) {
     bytes += static_cast<char>(frames.frames.size());
     for (const BenchConsole::Picture& picture : frames.frames) {
         for (const auto& row : picture.cells)
-            for (const ScreenEncoding::Cell& cell : row) {
+            for (const Cell& cell : row) {
                 const uint16_t glyph = Cp437::toUnicode[cell.character];
                 bytes += static_cast<char>(glyph & 0xFF);
                 bytes += static_cast<char>(glyph >> 8);
