@@ -47,6 +47,16 @@ find_program(PELCFG_MAN man)
 pelcfg_need(PELCFG_MAN "man, for the manual page's test (Debian: man-db)")
 find_program(PELCFG_UNZIP unzip)
 pelcfg_need(PELCFG_UNZIP "unzip, for the DOS zip's test (Debian: unzip)")
+# The release set, packed by every build with the tests, and its checks.
+find_program(PELCFG_ZIP_TOOL zip)
+pelcfg_need(PELCFG_ZIP_TOOL "zip, which packs the release zips (Debian: zip)")
+find_program(PELCFG_DPKG_DEB dpkg-deb)
+pelcfg_need(PELCFG_DPKG_DEB "dpkg-deb, which packs the Debian package (Debian: dpkg)")
+find_program(PELCFG_LINTIAN lintian)
+pelcfg_need(PELCFG_LINTIAN "lintian, for the Debian package's test (Debian: lintian)")
+find_program(PELCFG_MANDOC mandoc)
+pelcfg_need(PELCFG_MANDOC "mandoc, for the manual page's test (Debian: mandoc)")
+pelcfg_need(PELCFG_TINFO_STATIC "the static terminfo library libtinfo.a, for the static pelcfg (Debian: libncurses-dev)")
 
 # pelcfg.exe, cross-built (platform/windows/) and run under Wine.
 pelcfg_need(PELCFG_MINGW_CXX "the MinGW-w64 cross compiler x86_64-w64-mingw32-g++ (Debian: g++-mingw-w64-x86-64)")

@@ -9,7 +9,7 @@ set -euo pipefail
 
 # The one list.
 packages=(build-essential cmake g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libvterm-dev libncurses-dev libpng-dev dosbox unzip man-db)
+          libvterm-dev libncurses-dev libpng-dev dosbox unzip man-db zip mandoc lintian)
 # The Windows build's cross compiler and Wine, installed on their own so
 # that a failure there is reported as theirs.
 windows_packages=(g++-mingw-w64-x86-64 wine64 wine)

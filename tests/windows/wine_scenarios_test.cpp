@@ -281,7 +281,7 @@ TEST(WineConsole, CommandLine) {
         const char* errStart;
     };
     const Case cases[] = {
-        {{"--version"}, 0, "pelcfg " PELCFG_VERSION "\r\n", ""},
+        {{"--version"}, 0, "pelcfg " PELCFG_VERSION "\r\nCopyright (C) 2026 the pelcfg authors\r\n", ""},
         {{"--help"}, 0, "Usage: pelcfg [--help | --version]\r\n", ""},
         {{"/?"}, 0, "Usage: pelcfg [--help | --version]\r\n", ""},
         {{"--colour"}, 2, "", "pelcfg: unexpected argument \"--colour\" (pelcfg --help tells what it takes)\r\n"},

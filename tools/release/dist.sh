@@ -8,7 +8,8 @@
 # The same sources give the same bytes: every time in every archive is
 # SOURCE_DATE_EPOCH (unset: the time of the last commit), every archive lists
 # its entries in a fixed order, and no owner, user or folder of this machine
-# goes in. What cannot be made here is named and left out; the end fails then.
+# goes in. What cannot be made here is named and left out; the end fails
+# then, except for what needs git where the tree has none.
 set -euo pipefail
 out=$1 version=$2 src=$3 build=$4
 shift 4
@@ -98,7 +99,8 @@ if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
   mkdir "$work/source"
   tar -C "$work/source" -xzf "$out/$source_tarball"
 else
-  missing+=("$source_tarball and the sources of PELCFG.ZIP (made from a git checkout)")
+  # An unpacked source tarball is no checkout: it makes everything else.
+  echo "dist.sh: no git here: $source_tarball and PELCFG.ZIP, which holds the sources, are made only from a git checkout" >&2
 fi
 
 # --- DOS: the zip for the game's folder, and the FreeDOS package -------------
