@@ -24,7 +24,7 @@ const char usage[] =
     "Exit codes: 0 done; 1 the save failed, or no console to run in;\n"
     "255 Ctrl-C, Ctrl-Break or the console window closed.\n"
     "\n"
-    "The manual: PELCFG.TXT, beside pelcfg.exe.\n";
+    "The manual: PELCFG-WINDOWS.TXT, beside pelcfg.exe.\n";
 
 const char version[] = PELCFG_VERSION_TEXT;
 

@@ -19,6 +19,11 @@ const ConsoleDevice& consoleDevice();
 // Safe on any thread.
 void raiseBreak();
 
+// Leaves what the program drew on the screen, adds `line` below it (on row
+// 25, or on row 23, which the program leaves empty, in a window of 24
+// rows) and waits for a key, Ctrl-C, Ctrl-Break or the window closing.
+void holdScreen(const char* line);
+
 // Hands the console back as it was found: the last screen written, the
 // cursor where the program left it and shown, modes and code page restored.
 // Runs once; later calls do nothing.
