@@ -24,8 +24,9 @@ if(PELCFG_DOS_BUILD)
 endif()
 
 # --- The release set: make dist ----------------------------------------------
-# build/dist/release/ gets every file (so does every build with the tests,
-# which check them); make dist copies them to dist/ at the top of the tree.
+# build/dist/release/ gets every file (so does every build with the release
+# tests, tests/release/, which check them); make dist copies them to dist/ at
+# the top of the tree.
 # tools/release/dist.sh does the packing.
 set(PELCFG_RELEASE ${PELCFG_DIST}/release)
 set(PELCFG_RELEASE_FILES
@@ -54,21 +55,6 @@ if(TARGET pelcfg_static)
 endif()
 set(pack_command bash ${CMAKE_SOURCE_DIR}/tools/release/dist.sh ${PELCFG_RELEASE} ${PELCFG_VERSION}
     ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${pack_arguments})
-
-# With the tests: packed as part of the build, again whenever what goes in changes.
-if(BUILD_TESTING)
-  list(TRANSFORM PELCFG_RELEASE_FILES PREPEND ${PELCFG_RELEASE}/ OUTPUT_VARIABLE release_paths)
-  file(GLOB_RECURSE release_sources CONFIGURE_DEPENDS LIST_DIRECTORIES false
-       ${CMAKE_SOURCE_DIR}/app/* ${CMAKE_SOURCE_DIR}/colours/* ${CMAKE_SOURCE_DIR}/screen/*
-       ${CMAKE_SOURCE_DIR}/platform/* ${CMAKE_SOURCE_DIR}/docs/* ${CMAKE_SOURCE_DIR}/tools/release/*)
-  add_custom_command(OUTPUT ${release_paths}
-    COMMAND ${pack_command}
-    DEPENDS ${pack_targets} ${release_sources} ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/NEWS
-            ${CMAKE_SOURCE_DIR}/README.md
-    COMMENT "Packing the release set in ${PELCFG_RELEASE}"
-    VERBATIM)
-  add_custom_target(release_files ALL DEPENDS ${release_paths})
-endif()
 
 # make dist: always packed afresh (the source tarball is the last commit,
 # which no file here tells), then copied to dist/.

@@ -1,5 +1,5 @@
-#include "app/main_sequence.h"
-
+// The program's fixed main sequence: runPelcfg(), which every platform's
+// entry point calls (platform/platform.h), and the steps it takes.
 #include "app/menu.h"
 #include "colours/colour_file.h"
 #include "colours/colour_scheme.h"
@@ -13,6 +13,9 @@ namespace {
 
 const Platform* platform;
 
+// True only when the BIOS equipment word says 80x25 monochrome (bits 5-4 = 11).
+bool isMonochromeAdapter() { return (VideoBios::readEquipmentFlags() & 0x30) == 0x30; }
+
 void writeMonochromeMessage() {
     TextConsole::writeLine("BRASS PELICAN Config");
     TextConsole::writeLine("");
@@ -20,10 +23,7 @@ void writeMonochromeMessage() {
     TextConsole::writeLine("No point in configuring colours!!");
 }
 
-}  // namespace
-
-bool isMonochromeAdapter() { return (VideoBios::readEquipmentFlags() & 0x30) == 0x30; }
-
+// Mode 3, white on black, clear screen, the title on rows 1 and 2.
 void drawTitle() {
     TextConsole::setTextMode80x25();
     TextConsole::setTextBackground(0);
@@ -33,12 +33,14 @@ void drawTitle() {
     TextConsole::writeLine("--------------------");
 }
 
-void endRun(uint8_t code) {
+// Ends the run with the exit code, through the platform.
+[[noreturn]] void endRun(uint8_t code) {
     platform->exitProgram(code);
     for (;;) {
     }
 }
 
+}  // namespace
 }  // namespace MainSequence
 
 void runPelcfg(const Platform& thePlatform) {

@@ -1,6 +1,7 @@
-# platform/posix/ and the terminal code it uses (platform/terminal/) compiled once more by clang against POSIX.1-2008 alone:
-# no GNU extensions (clang++ defines _GNU_SOURCE for C++ on Linux, so it is
-# taken back), every warning an error. A call that only Linux has fails the
+# platform/posix/ and the terminal code it uses (platform/terminal/)
+# compiled once more by clang against POSIX.1-2008 alone: no GNU extensions
+# (clang++ defines _GNU_SOURCE for C++ on Linux, so it is taken back), every
+# warning an error. A call that only Linux has fails the
 # build here, before it can fail on another Unix.
 file(GLOB strict_posix_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/posix/*.cpp
      ${CMAKE_SOURCE_DIR}/platform/terminal/*.cpp)
