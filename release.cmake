@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What reaches the players: the release set of make dist, and the install
 # of the terminal build with its manual page and documents. Included from
 # the root CMakeLists.txt, after the platforms' targets; the tests of all

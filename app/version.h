@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who made the program and under which licence, with the version the
 // build sets (PELCFG_VERSION): what --version prints, and what PELCFG.COM
 // carries for FIND and strings.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the tests, the benchmark, the fuzzers and the screenshot tool need
 # beyond the program's own compiler, found once for all of them. GoogleTest
 # is the one thing every test needs; each other group of tests is built

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A .COM program: one flat binary that DOS loads at offset 100h of a
    single segment (CS = DS = ES = SS), start-up code first. The link makes
    an ELF file, so that unused sections can be dropped; objcopy then writes

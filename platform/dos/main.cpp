@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PELCFG.COM: takes the interrupts that the program must own, runs the
 // portable program, and hands them back on every way out.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pelcfg on a terminal: the command line, the terminal device, real files in
 // the current directory, and the process exit.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pelcfg in the Windows console: the console device, real files in the
 // current folder, the console's control events and the process exit.
 #include <windows.h>

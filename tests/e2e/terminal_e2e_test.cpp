@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real build/pelcfg in a pseudo-terminal read back through libvterm:
 // the shared scenarios with keys typed as a user types them, and what only
 // a terminal has (no terminal at all, the monochrome terminfo entry, signals,

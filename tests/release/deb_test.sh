@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # deb_test.sh DEB BUILD_DIR SOURCE_DIR VERSION
 # The Debian package as dpkg and lintian see it: the staged make install
 # under /usr, the program stripped, the manual page compressed, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # dos_zip_test.sh ZIP COM MANUAL LICENSE
 # The DOS zip as a player unpacks it: exactly PELCFG.COM, the program that
 # was built, PELCFG.TXT, the manual (with its version filled in) in DOS

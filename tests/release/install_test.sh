@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # install_test.sh SOURCE_DIR BUILD_DIR
 # make install and make uninstall as a user runs them, into temporary
 # DESTDIRs: with the default PREFIX and with one of our own. The program is

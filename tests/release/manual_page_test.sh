@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # manual_page_test.sh SOURCE_DIR BUILD_DIR
 # The installed page, found by name as `man pelcfg` finds it, renders
 # without a warning and carries the sections a reader looks for.

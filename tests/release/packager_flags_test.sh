@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # packager_flags_test.sh SOURCE_DIR BUILD_DIR
 # A packager's build: make with the hardening flags of dpkg-buildflags in
 # CXXFLAGS, CPPFLAGS and LDFLAGS builds all three programs. The host's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # release_set_test.sh RELEASE_DIR VERSION COM DOS_MANUAL LICENSE
 # What make dist writes, as the people it is for open it: exactly the seven
 # files and SHA256SUMS over them; the FreeDOS package in the layout and

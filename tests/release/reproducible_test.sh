@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # reproducible_test.sh SOURCE_DIR
 # The release set is reproducible: two clones of the last commit, in
 # folders of different names and depths, packed at different times under

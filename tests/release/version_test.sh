@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # version_test.sh SOURCE_DIR BUILD_DIR RELEASE_DIR [WINE WINE_PREFIX]
 # One version everywhere: what cmake/version.cmake sets, against every place
 # a user or a package manager reads it, as one table.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # windows_zip_test.sh ZIP EXE MANUAL LICENSE
 # The Windows zip as a player unpacks it: exactly pelcfg.exe, the program
 # that was built, stripped, needing no DLL beyond Windows' own;

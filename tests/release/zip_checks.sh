@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the zip tests: a scratch folder, failure counting, and the
 # checks every zip shares.
 tmp=$(mktemp -d)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real build/pelcfg.exe under Wine in a pseudo-terminal, read back
 // through libvterm: the shared scenarios with keys typed as a user types
 // them, and what only a console has (Ctrl-C, no console at all, a window

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # dist.sh OUT VERSION SOURCE_DIR BUILD_DIR name=file...
 # Packs the release set into OUT from what the build made:
 #   com=PELCFG.COM dostxt=PELCFG.TXT (DOS form) exe=pelcfg.exe
