@@ -76,8 +76,11 @@ tar_gz() {
 }
 
 need() {   # NAME WHAT: is file[NAME] there?
-  if [ -z "${file[$1]:-}" ] || [ ! -s "${file[$1]}" ]; then
-    missing+=("$2 (${file[$1]:-not built here})")
+  if [ -z "${file[$1]:-}" ]; then
+    missing+=("$2: not built here (the configure says why)")
+    return 1
+  elif [ ! -s "${file[$1]}" ]; then
+    missing+=("$2: ${file[$1]} is missing")
     return 1
   fi
 }
@@ -105,7 +108,8 @@ else
 fi
 
 # --- DOS: the zip for the game's folder, and the FreeDOS package -------------
-if need com PELCFG.COM && need dostxt "PELCFG.TXT in DOS form"; then
+if need com "pelcfg-$version-dos.zip and PELCFG.ZIP, without PELCFG.COM" &&
+   need dostxt "pelcfg-$version-dos.zip and PELCFG.ZIP, without PELCFG.TXT in DOS form"; then
   mkdir "$work/dos"
   cp "${file[com]}" "$work/dos/PELCFG.COM"
   cp "${file[dostxt]}" "$work/dos/PELCFG.TXT"
@@ -145,7 +149,8 @@ EOF
 fi
 
 # --- Windows -----------------------------------------------------------------
-if need exe pelcfg.exe && need wintxt PELCFG-WINDOWS.TXT; then
+if need exe "pelcfg-$version-windows-x64.zip, without pelcfg.exe" &&
+   need wintxt "pelcfg-$version-windows-x64.zip, without PELCFG-WINDOWS.TXT"; then
   mkdir "$work/windows"
   cp "${file[exe]}" "$work/windows/pelcfg.exe"
   crlf "${file[wintxt]}" "$work/windows/PELCFG-WINDOWS.TXT"
@@ -156,7 +161,8 @@ if need exe pelcfg.exe && need wintxt PELCFG-WINDOWS.TXT; then
 fi
 
 # --- Linux: the static program ------------------------------------------------
-if need static "the static pelcfg" && need manpage pelcfg.1; then
+if need static "pelcfg-$version-linux-x86_64.tar.gz, without the static pelcfg (it needs libtinfo.a)" &&
+   need manpage "pelcfg-$version-linux-x86_64.tar.gz, without pelcfg.1"; then
   linux=$work/pelcfg-$version-linux-x86_64
   mkdir "$linux"
   strip -o "$linux/pelcfg" "${file[static]}"
