@@ -19,6 +19,9 @@ for arg in "$@"; do file[${arg%%=*}]=${arg#*=}; done
 # Who the Debian package names as its maintainer (CMake: PELCFG_MAINTAINER).
 maintainer=${file[maintainer]:-the pelcfg authors <pelcfg@example.org>}
 
+for tool in zip gzip tar strip objdump sha256sum; do
+  command -v "$tool" >/dev/null || { echo "dist.sh: make dist needs $tool (Debian: zip, gzip, tar, binutils, coreutils)" >&2; exit 1; }
+done
 export LC_ALL=C TZ=UTC
 umask 022
 missing=()
