@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Everything goes through CMake; these targets are the short names.
 # make and make run need only CMake and a C++17 compiler; make test, make
 # bench, make fuzz and make screenshot configure the rest (BUILD_TESTING)

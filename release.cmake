@@ -1,71 +1,81 @@
-# What reaches the players: the DOS zip, and the install of the terminal
-# build with its manual page. Included from the root CMakeLists.txt, after
-# the platforms' targets; the tests of all this are in tests/release/.
+# SPDX-License-Identifier: MIT
+# What reaches the players: the release set of make dist, and the install
+# of the terminal build with its manual page and documents. Included from
+# the root CMakeLists.txt, after the platforms' targets; the tests of all
+# this are in tests/release/.
 
-# pelcfg_zip(TARGET name ZIP file FILES file... DEPENDS target...): the files,
-# each under its own name, packed into ZIP (by every build with the tests,
-# which check it); make dist copies it to dist/ at the top of the tree.
-if(BUILD_TESTING)
-  set(zip_in_all ALL)
-endif()
-function(pelcfg_zip)
-  cmake_parse_arguments(ZIP "" "TARGET;ZIP" "FILES;DEPENDS" ${ARGN})
-  get_filename_component(zip_name ${ZIP_ZIP} NAME)
-  set(staging ${CMAKE_BINARY_DIR}/dist/${ZIP_TARGET}.files)
-  set(names)
-  foreach(file ${ZIP_FILES})
-    get_filename_component(name ${file} NAME)
-    list(APPEND names ${name})
-  endforeach()
-  add_custom_command(OUTPUT ${ZIP_ZIP}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${staging}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${staging}
-    COMMAND ${CMAKE_COMMAND} -E copy ${ZIP_FILES} ${staging}
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${ZIP_ZIP}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${staging} ${CMAKE_COMMAND} -E tar cf ${ZIP_ZIP} --format=zip ${names}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${staging}
-    DEPENDS ${ZIP_FILES} ${ZIP_DEPENDS}
-    COMMENT "Packing dist/${zip_name}"
-    VERBATIM)
-  add_custom_target(${ZIP_TARGET} ${zip_in_all} DEPENDS ${ZIP_ZIP})
-  add_custom_target(${ZIP_TARGET}_dist
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/dist
-    COMMAND ${CMAKE_COMMAND} -E copy ${ZIP_ZIP} ${CMAKE_SOURCE_DIR}/dist/${zip_name}
-    COMMAND ${CMAKE_COMMAND} -E echo "dist/${zip_name}"
-    DEPENDS ${ZIP_TARGET}
-    VERBATIM)
-  add_dependencies(dist ${ZIP_TARGET}_dist)
-endfunction()
+# The manuals with the version in them, as they are installed and packed.
+set(PELCFG_DOCS ${CMAKE_BINARY_DIR}/docs)
+foreach(doc PELCFG.TXT PELCFG-WINDOWS.TXT pelcfg.1)
+  configure_file(${CMAKE_SOURCE_DIR}/docs/${doc} ${PELCFG_DOCS}/${doc} @ONLY)
+endforeach()
 
-# --- The DOS zip: PELCFG.COM and its manual in DOS form -----------------------
-# make dist makes build/dist/pelcfg-dos.zip (so does every build with the
-# tests, which check it) and copies it to dist/ at the top of the tree. The
-# conversion of the manual needs bash and iconv, which make alone does not.
+# --- The DOS manual: code page 437 and CR LF ---------------------------------
+# The conversion needs bash and iconv, which make alone does not.
+set(PELCFG_DIST ${CMAKE_BINARY_DIR}/dist)
 if(PELCFG_DOS_BUILD)
-  set(PELCFG_TXT ${CMAKE_BINARY_DIR}/dist/PELCFG.TXT)
+  set(PELCFG_TXT ${PELCFG_DIST}/PELCFG.TXT)
   add_custom_command(OUTPUT ${PELCFG_TXT}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dist
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tools/release/dos_text.sh ${CMAKE_SOURCE_DIR}/docs/PELCFG.TXT ${PELCFG_TXT}
-    DEPENDS ${CMAKE_SOURCE_DIR}/docs/PELCFG.TXT ${CMAKE_SOURCE_DIR}/tools/release/dos_text.sh
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PELCFG_DIST}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tools/release/dos_text.sh ${PELCFG_DOCS}/PELCFG.TXT ${PELCFG_TXT}
+    DEPENDS ${PELCFG_DOCS}/PELCFG.TXT ${CMAKE_SOURCE_DIR}/tools/release/dos_text.sh
     COMMENT "Converting the DOS manual PELCFG.TXT to code page 437 and CR LF"
     VERBATIM)
-
-  set(PELCFG_ZIP ${CMAKE_BINARY_DIR}/dist/pelcfg-dos.zip)
-  add_custom_target(dist)
-  pelcfg_zip(TARGET pelcfg_dos_zip ZIP ${PELCFG_ZIP}
-    FILES ${CMAKE_BINARY_DIR}/PELCFG.COM ${PELCFG_TXT} DEPENDS pelcfg_com)
-else()
-  add_custom_target(dist
-    COMMAND ${CMAKE_COMMAND} -E echo "make dist: PELCFG.COM is not built here, see the configure output"
-    COMMAND ${CMAKE_COMMAND} -E false
-    VERBATIM)
+  add_custom_target(pelcfg_dos_text DEPENDS ${PELCFG_TXT})
 endif()
 
-# --- Install: the terminal build and its manual page -------------------------
-# Plain bin/ and share/man/man1/ under the prefix, as make install promises.
-set(PELCFG_INSTALLED_FILES bin/pelcfg share/man/man1/pelcfg.1)
+# --- The release set: make dist ----------------------------------------------
+# build/dist/release/ gets every file (so does every build with the release
+# tests, tests/release/, which check them); make dist copies them to dist/ at
+# the top of the tree.
+# tools/release/dist.sh does the packing.
+set(PELCFG_RELEASE ${PELCFG_DIST}/release)
+set(PELCFG_RELEASE_FILES
+  pelcfg-${PELCFG_VERSION}.tar.gz
+  pelcfg-${PELCFG_VERSION}-dos.zip
+  PELCFG.ZIP
+  pelcfg-${PELCFG_VERSION}-windows-x64.zip
+  pelcfg_${PELCFG_VERSION}-1_amd64.deb
+  pelcfg-${PELCFG_VERSION}-linux-x86_64.tar.gz
+  SHA256SUMS)
+set(PELCFG_MAINTAINER "the pelcfg authors <pelcfg@example.org>" CACHE STRING
+    "the maintainer the Debian package of make dist names")
+set(pack_arguments "maintainer=${PELCFG_MAINTAINER}" wintxt=${PELCFG_DOCS}/PELCFG-WINDOWS.TXT manpage=${PELCFG_DOCS}/pelcfg.1)
+set(pack_targets pelcfg)
+if(PELCFG_DOS_BUILD)
+  list(APPEND pack_arguments com=${CMAKE_BINARY_DIR}/PELCFG.COM dostxt=${PELCFG_TXT})
+  list(APPEND pack_targets pelcfg_com pelcfg_dos_text)
+endif()
+if(TARGET pelcfg_exe)
+  list(APPEND pack_arguments exe=${PELCFG_EXE_BUILT})
+  list(APPEND pack_targets pelcfg_exe)
+endif()
+if(TARGET pelcfg_static)
+  list(APPEND pack_arguments static=$<TARGET_FILE:pelcfg_static>)
+  list(APPEND pack_targets pelcfg_static)
+endif()
+set(pack_command bash ${CMAKE_SOURCE_DIR}/tools/release/dist.sh ${PELCFG_RELEASE} ${PELCFG_VERSION}
+    ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${pack_arguments})
+
+# make dist: always packed afresh (the source tarball is the last commit,
+# which no file here tells), then copied to dist/.
+add_custom_target(dist
+  COMMAND ${pack_command}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_SOURCE_DIR}/dist
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PELCFG_RELEASE} ${CMAKE_SOURCE_DIR}/dist
+  COMMAND ${CMAKE_COMMAND} -E echo "make dist: the release set is in dist/"
+  DEPENDS ${pack_targets}
+  VERBATIM)
+
+# --- Install: the terminal build, its manual page and its documents ---------
+# Plain bin/, share/man/man1/ and share/doc/pelcfg/ under the prefix, as
+# make install promises.
+set(PELCFG_INSTALLED_FILES bin/pelcfg share/man/man1/pelcfg.1
+    share/doc/pelcfg/README.md share/doc/pelcfg/NEWS share/doc/pelcfg/LICENSE)
 install(TARGETS pelcfg RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/pelcfg.1 DESTINATION share/man/man1)
+install(FILES ${PELCFG_DOCS}/pelcfg.1 DESTINATION share/man/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/NEWS ${CMAKE_SOURCE_DIR}/LICENSE
+        DESTINATION share/doc/pelcfg)
 
 # CMake has no uninstall of its own: this script removes what the rules
 # above install, under PREFIX (default: the configured install prefix) and
@@ -84,15 +94,13 @@ foreach(file @PELCFG_INSTALLED_FILES@)
     endif()
   endif()
 endforeach()
+# The documents' folder is ours alone: gone once empty.
+set(docs "$ENV{DESTDIR}${PREFIX}/share/doc/pelcfg")
+if(IS_DIRECTORY "${docs}")
+  file(GLOB left "${docs}/*")
+  if(NOT left)
+    file(REMOVE_RECURSE "${docs}")
+  endif()
+endif()
 ]])
 add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${CMAKE_BINARY_DIR}/pelcfg_uninstall.cmake VERBATIM)
-
-# --- The Windows zip: pelcfg.exe and its manual, UTF-8 with CR LF ------------
-# Made where pelcfg.exe is (the cross compiler is there), like the DOS zip.
-if(TARGET pelcfg_exe)
-  set(windows_staging ${CMAKE_BINARY_DIR}/dist/windows)
-  configure_file(${CMAKE_SOURCE_DIR}/docs/PELCFG-WINDOWS.TXT ${windows_staging}/PELCFG.TXT @ONLY NEWLINE_STYLE CRLF)
-  set(PELCFG_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/dist/pelcfg-windows.zip)
-  pelcfg_zip(TARGET pelcfg_windows_zip ZIP ${PELCFG_WINDOWS_ZIP}
-    FILES ${PELCFG_EXE_BUILT} ${windows_staging}/PELCFG.TXT DEPENDS pelcfg_exe)
-endif()

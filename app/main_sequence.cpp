@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's fixed main sequence: runPelcfg(), which every platform's
 // entry point calls (platform/platform.h), and the steps it takes.
 #include "app/menu.h"

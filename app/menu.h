@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu texts and the key loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program on a console of the benchmark: keys come from the
 // benchmark, screen requests go to our terminal screen and, for the byte
 // comparison, to peer devices that see the very same picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/byte_counts.h"
 
 #include "bench/bench_console.h"

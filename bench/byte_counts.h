@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes sent to the terminal for a key script, by our terminal screen and
 // by the peers, all fed the same frames in one run of the program. Only
 // what follows the start-up screen (and the script's setup keys) counts,

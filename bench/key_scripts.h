@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed key scripts that every figure of the benchmark is measured on,
 // with the byte target of each against ncurses refreshed once per key.
 #pragma once

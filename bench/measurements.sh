@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # measurements.sh BENCH_OUTPUT DOCUMENT: puts what pelcfg_bench printed
 # between the two marks of the document (docs/measurements.md), in place
 # of the figures of the run before. A run that reports an error leaves the

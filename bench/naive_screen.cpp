@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/naive_screen.h"
 
 #include "platform/terminal/glyphs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simplest full-screen device: at the end of every console operation it
 // draws all 2000 cells again from the top-left corner, each in its
 // attribute, as a program that keeps no copy of what the terminal shows and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The ncurses program the whole-process figures are set against: it draws
  * the frames the benchmark recorded from pelcfg, the cells that changed
  * since the frame before, and lets getch() refresh once per key, as any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same picture handed to ncurses, which writes to a pipe that counts
 // its bytes: the peer that any full-screen terminal program could use.
 #pragma once

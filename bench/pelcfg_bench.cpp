@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make bench: bytes per key against two peers, CPU per key, start-up in a
 // pseudo-terminal and the size of the DOS program, printed as Markdown
 // tables, which make bench also puts into docs/measurements.md.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole process through a pseudo-terminal: user and system time per
 // key over many keys, less a run without keys, and write() calls per key.
 #pragma once

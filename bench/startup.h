@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-process start-up: the real program in a pseudo-terminal, timed from
 // the fork to the moment a terminal emulator shows the first complete screen.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The portable program: no OS code, no heap, no exceptions, so that the DOS
 # build compiles the very same sources freestanding. Every build that needs
 # it (the host build, the Windows sub-build, the DOS image, the fuzzers)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "colours/colour_file.h"
 
 #include "colours/colour_scheme.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PEL.CFG, the colour file that this program and the game share: eleven
 // CR LF lines, a header, then a label and a decimal value for each colour.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "colours/colour_scheme.h"
 
 namespace ColourScheme {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five colours of the game's screen, and how the keys step them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services that the portable program needs from the machine beneath it.
 //
 // Each build (DOS, the POSIX terminal, the Windows console, the in-memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screen/preview.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boxed imitation of the game's screen, drawn in the current scheme.
 #pragma once
 

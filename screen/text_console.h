@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC text console in 80x25 colour text mode: a current attribute,
 // positioned output with the BIOS teletype rules, clearing, and keys.
 // Positions are 1-based (column, row). Every rule lives here; the device

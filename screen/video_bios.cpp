@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screen/video_bios.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC BIOS services that the program calls directly: the cursor's shape
 // and the equipment word.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte targets of the terminal screen, on the benchmark's key scripts,
 // against ncurses drawing the same frames in the same colours with one
 // refresh per key: a key that changes nothing sends nothing, each key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour file's line reader, number parser and writer.
 #include <gtest/gtest.h>
 

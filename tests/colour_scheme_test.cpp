@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stepping and folding the five colours, and comparing schemes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour files that no writer would make: they load by the reading rules,
 // in bounded time and memory.
 #include <gtest/gtest.h>

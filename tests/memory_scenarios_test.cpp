@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every scenario of the shared table, on the in-memory console.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the tests, the benchmark, the fuzzers and the screenshot tool need
 # beyond the program's own compiler, found once for all of them. GoogleTest
 # is the one thing every test needs; each other group of tests is built
@@ -87,17 +88,24 @@ find_path(PELCFG_NCURSESW_INCLUDE_DIR ncursesw/curses.h)
 find_library(PELCFG_NCURSESW_LIBRARY ncursesw)
 pelcfg_test_group(bench benchmark_FOUND PELCFG_NCURSESW_INCLUDE_DIR PELCFG_NCURSESW_LIBRARY PELCFG_TESTS_terminal)
 
-# The release checks: the zips, make install and the manual page, the
-# screenshot renderer and the README's pictures (PELCFG.COM in DOSBox).
-find_package(PNG QUIET)
-find_program(PELCFG_MAN man)
-find_program(PELCFG_UNZIP unzip)
-pelcfg_test_group(release PNG_FOUND PELCFG_MAN PELCFG_UNZIP PELCFG_TESTS_dosbox)
-
 # pelcfg.exe, cross-built (platform/windows/) and run under Wine in a pty.
 find_program(PELCFG_WINE wine64 PATHS /usr/lib/wine)
 find_program(PELCFG_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)
 pelcfg_test_group(windows PELCFG_MINGW_CXX PELCFG_WINE PELCFG_WINESERVER PELCFG_TESTS_terminal)
+
+# The release checks: the release set of make dist (which the build with
+# these tests packs, so zip, dpkg-deb, the static pelcfg and pelcfg.exe
+# are needed), make install and the manual page, the screenshot renderer
+# and the README's pictures (PELCFG.COM in DOSBox).
+find_package(PNG QUIET)
+find_program(PELCFG_MAN man)
+find_program(PELCFG_UNZIP unzip)
+find_program(PELCFG_ZIP_TOOL zip)
+find_program(PELCFG_DPKG_DEB dpkg-deb)
+find_program(PELCFG_LINTIAN lintian)
+find_program(PELCFG_MANDOC mandoc)
+pelcfg_test_group(release PNG_FOUND PELCFG_MAN PELCFG_UNZIP PELCFG_ZIP_TOOL PELCFG_DPKG_DEB PELCFG_LINTIAN
+                  PELCFG_MANDOC PELCFG_TINFO_STATIC PELCFG_TESTS_dosbox PELCFG_TESTS_windows)
 
 if(pelcfg_left_out)
   list(JOIN pelcfg_left_out ", " left_out)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves that fail part-way: each shows "Error saving PEL.CFG", ends with
 // exit code 1, and leaves the PEL.CFG that was there byte for byte.
 #include <gtest/gtest.h>

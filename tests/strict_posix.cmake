@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # platform/posix/ and the terminal code it uses (platform/terminal/)
 # compiled once more by clang against POSIX.1-2008 alone: no GNU extensions
 # (clang++ defines _GNU_SOURCE for C++ on Linux, so it is taken back), every

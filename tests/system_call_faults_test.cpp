@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves whose system calls misbehave in ways a real disk seldom shows on
 // demand: a folder's fsync failing or not supported, an fsync interrupted
 // by a signal, a write that takes nothing or stops short. This program

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The terminal build's pure pieces, tested without a terminal: the key
 # decoder, the screen encoder (checked through libvterm), the line and
 # full-screen modes driven by the real console, the glyphs, and the

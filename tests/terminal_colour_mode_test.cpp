@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which colours the terminal is sent, from its terminfo colours and the
 // environment that tells what stands between the program and the screen.
 // (tmux, which sets TMUX, needs no rule: configured for it, it passes 24-bit

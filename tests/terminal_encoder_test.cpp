@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cell picture to terminal bytes: attribute changes in both colour
 // modes, cursor moves, and that what the encoder sends makes a terminal
 // (libvterm) show exactly the picture, sending nothing when nothing changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 bytes as the terminal shows them: Unicode glyphs in UTF-8,
 // or ASCII stand-ins where the locale has no Unicode.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal bytes to BIOS key words: the sequences terminals send, what
 // becomes of the ones with no PC key, UTF-8, and the ESC delay.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal device's screen half driven by the real console: line mode
 // before the first mode switch, the full screen after it, a terminal too
 // small for 80x25, and the hand-back. What it sends goes through libvterm.

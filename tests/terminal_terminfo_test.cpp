@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal build takes from terminfo, against tput's answers on
 // the machine's own entries: tput reads them through the same library, so
 // any difference is in how the program asks or reads the answers.

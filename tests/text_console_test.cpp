@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's attribute, write, cursor and key rules, on the in-memory device.
 #include <gtest/gtest.h>
 

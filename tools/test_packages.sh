@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # test_packages.sh: the packages that every group of tests (and make bench,
 # make fuzz, make screenshot) needs, installed on Debian or Ubuntu with
 # apt-get, as root or through sudo where that asks no password: make

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A .COM program: one flat binary that DOS loads at offset 100h of a
    single segment (CS = DS = ES = SS), start-up code first. The link makes
    an ELF file, so that unused sections can be dropped; objcopy then writes
@@ -15,7 +16,11 @@ SECTIONS
         KEEP(*(.text.start))
         *(.text .text.*)
     }
-    .rodata : { *(.rodata .rodata.*) }
+    .rodata : {
+        *(.rodata .rodata.*)
+        /* The version, which nothing reads: it is there for FIND and strings. */
+        KEEP(*(.version))
+    }
     .data : { *(.data .data.*) }
     /* Nothing runs constructors here: every object must be initialised by
        its bytes alone. */

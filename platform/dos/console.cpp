@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen and the keyboard of a PC: the video BIOS for the mode and the
 // cursor, text video memory for the cells, INT 16h for keys.
 #include "platform/dos/console.h"

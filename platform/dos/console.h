@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ConsoleDevice of the DOS build: BIOS video and keyboard services and
 // text video memory.
 #pragma once

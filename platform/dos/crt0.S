@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Start-up of a .COM program built with gcc -m16. DOS enters at 100h with
    CS = DS = ES = SS = the PSP segment and hands the program the largest
    free memory block. The program keeps only its image, its BSS and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls into the PC BIOS and DOS, and access to memory outside the
 // program's segment, for gcc's 16-bit real-mode code.
 //

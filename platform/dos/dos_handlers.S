@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The interrupt handlers of PELCFG.COM. They run with DS unknown, so they
    reach the program's data through CS. */
     .code16

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files through the DOS handle calls of INT 21h, in the current directory.
 //
 // A save collects the new content and then writes it the safe way: to a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FileServices of the DOS build: INT 21h handle calls in the current
 // directory.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* interrupt<0x21, Segments::Given>(Registers&), for the DOS calls that take
    or give DS, ES, SI, DI or BP. Out of line, as it is long and seldom used;
    the inline calls of dos_calls.h cover the rest. */

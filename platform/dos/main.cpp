@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 // PELCFG.COM: takes the interrupts that the program must own, runs the
 // portable program, and hands them back on every way out.
 //
 // DOS restores INT 22h-24h from the PSP when a program ends, but not
 // INT 1Bh: left pointing into freed memory, it would send the next
 // Ctrl-Break anywhere. So every end goes through exitProgram.
+#include "app/version.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/console.h"
 #include "platform/dos/files.h"
@@ -14,6 +16,12 @@ void breakHandler();
 void controlCHandler();
 void criticalErrorHandler();
 }
+
+// Found by FIND "pelcfg" PELCFG.COM or strings, for support questions; the
+// program takes no arguments and prints nothing of it. A line of its own,
+// and short: every byte counts against the program's size limit.
+extern "C" __attribute__((used, section(".version"))) const char pelcfgVersion[] =
+    "\r\npelcfg " PELCFG_VERSION "\r\n";
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the compiler may call on its own for copies and fills of memory, as a
 // hosted C library would supply them. Plain loops: small beats fast here.
 #include <cstddef>

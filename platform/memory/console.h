@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An 80x25 console in memory, so the whole program runs headless in tests:
 // cells, cursor and its shape, video mode, a scripted key queue and a
 // settable equipment word.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/memory/files.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A read-only PEL.CFG held in memory, handed out in chunks of a chosen size
 // so that line ends on block edges are exercised too.
 #pragma once

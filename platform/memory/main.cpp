@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program, run headless on the in-memory console as the test has
 // prepared it, ending without ending the test process.
 #include <csetjmp>

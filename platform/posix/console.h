@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console device on the controlling terminal (/dev/tty), so that the
 // screen and the keys work even when standard input or output is redirected.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files in the current directory, for the terminal build and the tests.
 //
 // Only a regular file is ever read. A save replaces the file with a new one

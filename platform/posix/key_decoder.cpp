@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix/key_decoder.h"
 
 #include "platform/terminal/cp437.h"

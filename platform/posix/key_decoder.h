@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal input bytes, with the time each arrived, to PC BIOS key words.
 //
 // Pure: no I/O and no clock of its own, so that any byte stream can be fed

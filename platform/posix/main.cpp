@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pelcfg on a terminal: the command line, the terminal device, real files in
 // the current directory, and the process exit.
 #include <cerrno>
@@ -7,16 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/version.h"
 #include "platform/platform.h"
 #include "platform/posix/console.h"
 #include "platform/posix/files.h"
 
 namespace {
-
-#ifndef PELCFG_VERSION
-#error "the build sets PELCFG_VERSION"
-#endif
-constexpr char version[] = PELCFG_VERSION;
 
 constexpr char usage[] =
     "Usage: pelcfg [--help | --version]\n"
@@ -67,7 +64,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
         return printAndEnd(usage);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
-        return printAndEnd((std::string("pelcfg ") + version + "\n").c_str());
+        return printAndEnd(PELCFG_VERSION_TEXT);
     if (argc > 1) {
         // The first word it does not take; else the one too many.
         int odd = 1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ncurses' terminfo library answers for the terminal. Only its X/Open
 // functions are used, declared here rather than through <term.h>: the
 // library itself is on every system with a terminal, its development files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal's terminfo entry and its environment say of it.
 #pragma once
 

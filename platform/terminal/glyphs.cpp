@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/glyphs.h"
 
 #include "platform/terminal/cp437.h"

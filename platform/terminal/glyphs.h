@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a code page 437 byte is spelled on the terminal: its Unicode glyph in
 // UTF-8, or an ASCII stand-in where the locale cannot show Unicode.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key words a console device has read but the program has not yet
 // taken, oldest first. When it is full, further keys are dropped.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/screen_encoder.h"
 
 namespace ScreenEncoding {

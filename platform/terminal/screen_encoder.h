@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 80x25 cell picture to terminal bytes.
 //
 // Pure: the encoder keeps what the terminal shows and appends to a string

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen half of the terminal device, without the terminal: it takes
 // the console's plain requests (cells, cursor, scroll, mode switch) and
 // gives back the bytes to write, one frame at a time.

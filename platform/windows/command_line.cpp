@@ -1,11 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "platform/windows/command_line.h"
 
 #include <cstdio>
 #include <cstring>
 
-#ifndef PELCFG_VERSION
-#error "the build sets PELCFG_VERSION"
-#endif
+#include "app/version.h"
 
 namespace Windows {
 
@@ -26,9 +25,9 @@ const char usage[] =
     "Exit codes: 0 done; 1 the save failed, or no console to run in;\n"
     "255 Ctrl-C, Ctrl-Break or the console window closed.\n"
     "\n"
-    "The manual: PELCFG.TXT, beside pelcfg.exe.\n";
+    "The manual: PELCFG-WINDOWS.TXT, beside pelcfg.exe.\n";
 
-const char version[] = "pelcfg " PELCFG_VERSION "\n";
+const char version[] = PELCFG_VERSION_TEXT;
 
 bool is(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
 

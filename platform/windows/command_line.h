@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What pelcfg.exe does with its arguments: none runs the program; --help
 // and --version print and end; anything else is a mistake.
 #pragma once

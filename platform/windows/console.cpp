@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/windows/console.h"
 
 #include <windows.h>
@@ -355,6 +356,35 @@ void raiseBreak() {
     breakFlag = true;
     if (wake)
         SetEvent(wake);
+}
+
+void holdScreen(const char* line) {
+    if (!opened)
+        return;
+    flush();
+    readWindow();
+    const int row = windowRows >= rows ? rows - 1 : rows - 3;
+    if (windowRows <= row || windowColumns <= 0)
+        return;   // nowhere to say it: better no wait than a silent one
+    // The characters alone: the row keeps the colours the program left on it.
+    const COORD at = {static_cast<SHORT>(windowLeft), static_cast<SHORT>(windowTop + row)};
+    DWORD done;
+    WriteConsoleOutputCharacterA(output, line, static_cast<DWORD>(std::strlen(line)), at, &done);
+    // Keys typed before the line showed do not answer it.
+    FlushConsoleInputBuffer(input);
+    const HANDLE waitOn[2] = {input, wake};
+    while (!breakFlag) {
+        const DWORD woke = WaitForMultipleObjects(2, waitOn, FALSE, INFINITE);
+        if (woke != WAIT_OBJECT_0)
+            return;
+        INPUT_RECORD records[16];
+        DWORD count = 0;
+        if (!ReadConsoleInputW(input, records, 16, &count))
+            return;
+        for (DWORD i = 0; i < count; ++i)
+            if (records[i].EventType == KEY_EVENT && records[i].Event.KeyEvent.bKeyDown)
+                return;
+    }
 }
 
 void restoreConsole() {

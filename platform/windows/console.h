@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console device on the Windows console (CONIN$ and CONOUT$, so that the
 // screen and the keys work even when standard input or output is redirected).
 #pragma once
@@ -18,6 +19,11 @@ const ConsoleDevice& consoleDevice();
 // Ctrl-C or Ctrl-Break: raises the break flag and wakes a waiting readKey.
 // Safe on any thread.
 void raiseBreak();
+
+// Leaves what the program drew on the screen, adds `line` below it (on row
+// 25, or on row 23, which the program leaves empty, in a window of 24
+// rows) and waits for a key, Ctrl-C, Ctrl-Break or the window closing.
+void holdScreen(const char* line);
 
 // Hands the console back as it was found: the last screen written, the
 // cursor where the program left it and shown, modes and code page restored.

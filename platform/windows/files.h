@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files in the current directory, over the Windows API.
 #pragma once
 

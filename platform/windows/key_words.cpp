@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/windows/key_words.h"
 
 #include "platform/terminal/cp437.h"

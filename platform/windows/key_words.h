@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Windows console key event as the BIOS key word a PC keyboard gives:
 // scan code in the high byte, the code page 437 character in the low byte,
 // 0 there for a key without one. Pure, so that it is tested anywhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pelcfg in the Windows console: the console device, real files in the
 // current folder, the console's control events and the process exit.
 #include <windows.h>
@@ -17,7 +18,20 @@ namespace {
 constexpr DWORD closeGraceMs = 2000;
 HANDLE ended;
 
+// Whether the console is pelcfg.exe's alone: so it is when Explorer started
+// it, and the window closes as the program ends. From cmd or PowerShell
+// the shell shares it.
+bool consoleOfItsOwn() {
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+// Exit code 1 is a failed save here (a Windows console always has colour):
+// in a console of its own, "Error saving PEL.CFG" would flash and be gone
+// with the window, so it stays until a key is pressed.
 [[noreturn]] void exitProgram(uint8_t code) {
+    if (code == 1 && consoleOfItsOwn())
+        Windows::holdScreen("Press any key to close this window.");
     Windows::restoreConsole();
     if (ended)
         SetEvent(ended);

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The MinGW-w64 cross compiler for 64-bit Windows (Debian: g++-mingw-w64-x86-64).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

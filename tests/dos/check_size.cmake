@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DFILE=... -DLIMIT=bytes -P check_size.cmake: fails when FILE is
 # missing or not smaller than LIMIT.
 if(NOT EXISTS "${FILE}")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the small DOS test programs share: their command line and numbers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scenario table on the other machines DOSBox has: the video BIOS and
 // the keyboard of each go their own ways (CGA, EGA, VGA alone, Tandy,
 // PCjr, an ET4000 SVGA). A scenario runs on every machine that has its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How one scenario becomes a DOSBox run, and what is read back from it.
 #include "tests/dos/dosbox_runner.h"
 

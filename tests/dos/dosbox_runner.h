@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs PELCFG.COM in DOSBox as a scenario sets the machine up, and reads
 // back what FEEDKEYS.COM recorded (tests/dos/snapshot_format.h).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves in DOSBox where the disk works against them: a full drive, a
 // leftover PEL.$$$ that cannot be written, writes that never reach the
 // disk, and critical errors (INT 24h) on each DOS call of a save.

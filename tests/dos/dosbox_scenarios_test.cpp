@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PELCFG.COM as a real DOS program in DOSBox: the shared scenario table,
 // and the cases that only DOS has (a monochrome adapter, a 40-column or
 // graphics start, a read-only drive, Ctrl-Break in the middle of a save,

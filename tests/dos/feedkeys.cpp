@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FEEDKEYS [/BEFORE:ff | /AFTER:ff | /FAIL:ff | /IGNORE:ff] dir program:
 // runs program with a scripted keyboard and records the screen.
 //

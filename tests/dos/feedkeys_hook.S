@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* FEEDKEYS's INT 16h handler. For the key functions (00h, 01h, 10h, 11h)
    it first lets beforeKeyRequest fill the BIOS keyboard buffer from the
    script, on a stack of its own (the C++ code needs SS = DS), then hands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The smallest test of the DOS toolchain: text through DOS and an exit code.
 #include "platform/dos/dos_calls.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SETEQUIP n: bits 5-4 of the BIOS equipment word (the initial video mode,
 // 0-3) become n; INT 11h reports it from there.
 #include "platform/dos/dos_calls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SETMODE n: the video BIOS sets mode n (INT 10h function 00h).
 #include "platform/dos/dos_calls.h"
 #include "tests/dos/dos_tool.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files through which FEEDKEYS.COM and the DOSBox runner talk. Plain
 // constants, so that both the DOS tool and the host test include them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only the DOS test tools and the font dump need of the machine:
 // single bytes outside our segment, and INT 10h and INT 24h with every
 // register (tool_interrupts.S, linked into the tools that call them).

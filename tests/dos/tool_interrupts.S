@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* INT 10h and INT 24h with every register of the structure, which only the
    test tools and the font dump call (tests/dos/tool_calls.h). */
     .code16

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // build/pelcfg in a pseudo-terminal with a PEL.CFG that is no plain file,
 // one too big to read while a break waits, and a save that fails: what the
 // user sees on the terminal and how soon.

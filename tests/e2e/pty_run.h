@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program in a pseudo-terminal, its output going through libvterm,
 // keys written to the terminal as a user types them.
 //

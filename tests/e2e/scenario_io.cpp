@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/scenario_io.h"
 
 #include <gtest/gtest.h>

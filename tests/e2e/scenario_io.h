@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Between the scenario table and a program in a pseudo-terminal: the
 // table's keys as a terminal sends them, and the terminal read back as the
 // table's screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real build/pelcfg in a pseudo-terminal read back through libvterm:
 // the shared scenarios with keys typed as a user types them, and what only
 // a terminal has (no terminal at all, the monochrome terminfo entry, signals,
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <fcntl.h>
@@ -215,7 +217,7 @@ struct CommandLineCase {
 TEST(TerminalEndToEnd, TheCommandLineIsAnsweredWithoutTouchingTheTerminal) {
     const CommandLineCase cases[] = {
         {{"--help"}, 0, {"Usage: pelcfg", "PEL.CFG", "ESC", "Ctrl-C", "Exit status", "255", "man pelcfg"}, ""},
-        {{"--version"}, 0, {"pelcfg "}, ""},
+        {{"--version"}, 0, {"\nCopyright (C) 2026 the pelcfg authors\n", "License MIT", "NO WARRANTY"}, ""},
         {{"--colour"}, 2, {}, "--help"},
         {{"-h"}, 2, {}, "--help"},
         {{"PEL.CFG"}, 2, {}, "--help"},
@@ -243,8 +245,11 @@ TEST(TerminalEndToEnd, TheCommandLineIsAnsweredWithoutTouchingTheTerminal) {
         ASSERT_TRUE(Scenarios::readWholeFile(options.stderrPath, err));
         for (const std::string& part : c.inStdout)
             EXPECT_NE(out.find(part), std::string::npos) << "no \"" << part << "\" in:\n" << out;
-        if (c.arguments[0] == "--version") {
-            EXPECT_EQ(out.find('\n'), out.size() - 1) << "not one line: " << out;
+        if (c.arguments.size() == 1 && c.arguments[0] == "--version") {
+            // GNU style: the name and the version alone on the first line.
+            const std::string first = out.substr(0, out.find('\n'));
+            EXPECT_EQ(first.rfind("pelcfg ", 0), 0u) << first;
+            EXPECT_EQ(first.find(' ', 7), std::string::npos) << first;
         }
         if (c.inStderr.empty()) {
             EXPECT_EQ(err, "");
@@ -612,6 +617,44 @@ TEST(TerminalEndToEnd, ASignalEndsTheRunWhileTheTerminalTakesNoOutput) {
     EXPECT_EQ(run.exitCode(), 255);
     run.pauseReading(false);
     expectModesRestored(run);
+}
+
+// The terminfo entry is looked up where ncurses looks: TERMINFO, then
+// TERMINFO_DIRS, then the usual folders. An entry of two colours found
+// through either variable gives the monochrome message; unknown, the same
+// name counts as a terminal with colours.
+TEST(TerminalEndToEnd, TerminfoIsReadThroughTerminfoAndTerminfoDirs) {
+    Directory entries;
+    const std::string source = entries.path + "/pelmono.src";
+    std::FILE* file = std::fopen(source.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("pelmono|a terminal with two colours,\n\tcols#80, lines#25, colors#2, pairs#2,\n"
+               "\tclear=\\E[H\\E[J, cup=\\E[%i%p1%d;%p2%dH,\n",
+               file);
+    ASSERT_EQ(std::fclose(file), 0);
+    const std::string compile = "tic -o '" + entries.path + "/db' '" + source + "' 2>&1";
+    ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+
+    for (const std::string variable : {"TERMINFO=", "TERMINFO_DIRS=/nonexistent:"}) {
+        SCOPED_TRACE(variable);
+        Directory directory;
+        PtyOptions options = optionsIn(directory);
+        options.term = "pelmono";
+        options.environment = {variable + entries.path + "/db"};
+        PtyRun run(options);
+        ASSERT_TRUE(run.waitForExit()) << "still running\n" << run.dump();
+        EXPECT_EQ(run.exitCode(), 1);
+        EXPECT_NE(run.output().find("Monochrome adaptor fitted."), std::string::npos) << run.output();
+    }
+
+    Directory directory;
+    PtyOptions options = optionsIn(directory);
+    options.term = "pelmono";
+    PtyRun run(options);
+    ASSERT_TRUE(run.settle()) << run.dump();
+    EXPECT_FALSE(run.exited()) << "pelmono was found without TERMINFO\n" << run.dump();
+    run.signal(SIGTERM);
+    expectEndedByBreak(run, "SIGTERM at the menu");
 }
 
 // Raw mode is set only once every handler is in and terminfo has been read:

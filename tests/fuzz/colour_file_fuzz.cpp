@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as PEL.CFG: the reader never crashes or hangs, agrees with
 // an independent reading of the same bytes, and whatever it loads, the
 // writer's file of it reads back the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal input with arbitrary gaps: the decoder consumes every byte, never
 // hangs, gives every ordinary byte as itself and every escape sequence as
 // one extended key or ESC. The fuzz input is read as a list of pieces, each

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # run_fuzz.sh TARGET SEEDS SECONDS: runs a libFuzzer target on a scratch
 # copy of its seed corpus; fails on any crash, sanitizer report or hang.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The DOS text converter: what it makes of good input, and what it refuses.
 set -uo pipefail
 convert=$1

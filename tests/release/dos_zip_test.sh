@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# dos_zip_test.sh ZIP COM MANUAL_SOURCE
+# SPDX-License-Identifier: MIT
+# dos_zip_test.sh ZIP COM MANUAL LICENSE
 # The DOS zip as a player unpacks it: exactly PELCFG.COM, the program that
-# was built, and PELCFG.TXT, the manual in DOS form.
+# was built, PELCFG.TXT, the manual (with its version filled in) in DOS
+# form, and LICENSE.TXT.
 set -uo pipefail
-zip=$1 com=$2 source=$3
+zip=$1 com=$2 source=$3 licence=$4
 . "$(dirname "$0")/zip_checks.sh"
-unpack_zip "$zip" "$com" "PELCFG.COM PELCFG.TXT "
+unpack_zip "$zip" "$com" "LICENSE.TXT PELCFG.COM PELCFG.TXT "
+check_licence "$tmp/x/LICENSE.TXT" "$licence"
 
 cmp -s "$com" "$tmp/x/PELCFG.COM" || fail "PELCFG.COM in the zip is not the built $com"
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # install_test.sh SOURCE_DIR BUILD_DIR
 # make install and make uninstall as a user runs them, into temporary
 # DESTDIRs: with the default PREFIX and with one of our own. The program is
-# installed stripped.
+# installed stripped, its manual page with the version filled in, and
+# README, NEWS and LICENSE in share/doc/pelcfg.
 set -uo pipefail
 src=$1 build=$2
 # Run by ctest under make test: the make below is a fresh one, not a part
@@ -28,7 +30,9 @@ check_prefix() {   # DESTDIR PREFIX (empty: the Makefile's default)
     { fail "make install ${args[*]}: $(tail -5 "$tmp/install.log")"; return; }
   local found
   found=$(cd "$destdir" && find . -type f | sort | tr '\n' ' ')
-  local want=".${prefix:-/usr/local}/bin/other-tool .${prefix:-/usr/local}/bin/pelcfg .${prefix:-/usr/local}/share/man/man1/pelcfg.1 "
+  local at=".${prefix:-/usr/local}"
+  local want="$at/bin/other-tool $at/bin/pelcfg $at/share/doc/pelcfg/LICENSE $at/share/doc/pelcfg/NEWS"
+  want="$want $at/share/doc/pelcfg/README.md $at/share/man/man1/pelcfg.1 "
   [ "$found" = "$want" ] || fail "installed files: '$found', want '$want'"
   [ -x "$root/bin/pelcfg" ] || fail "$root/bin/pelcfg is not executable"
   # Stripped: the built program less its symbols and debug information.
@@ -37,13 +41,18 @@ check_prefix() {   # DESTDIR PREFIX (empty: the Makefile's default)
   local sections
   sections=$(LC_ALL=C readelf -S -W "$root/bin/pelcfg" | grep -oE '\.(symtab|debug_[a-z]+)' | sort -u | tr '\n' ' ')
   [ -z "$sections" ] || fail "$root/bin/pelcfg keeps $sections"
-  cmp -s "$src/docs/pelcfg.1" "$root/share/man/man1/pelcfg.1" || fail "the installed page is not docs/pelcfg.1"
+  cmp -s "$build/docs/pelcfg.1" "$root/share/man/man1/pelcfg.1" || fail "the installed page is not $build/docs/pelcfg.1"
+  grep -q '@PELCFG_VERSION@' "$root/share/man/man1/pelcfg.1" && fail "the installed page has no version filled in"
+  for doc in README.md NEWS LICENSE; do
+    cmp -s "$src/$doc" "$root/share/doc/pelcfg/$doc" || fail "share/doc/pelcfg/$doc is not $doc"
+  done
   [ ! -x "$root/share/man/man1/pelcfg.1" ] || fail "the manual page is executable"
 
   make -s -C "$src" uninstall "${args[@]}" >"$tmp/uninstall.log" 2>&1 ||
     { fail "make uninstall ${args[*]}: $(tail -5 "$tmp/uninstall.log")"; return; }
   found=$(cd "$destdir" && find . -type f | sort | tr '\n' ' ')
   [ "$found" = ".${prefix:-/usr/local}/bin/other-tool " ] || fail "after uninstall: '$found'"
+  [ ! -e "$root/share/doc/pelcfg" ] || fail "uninstall leaves share/doc/pelcfg"
   # A second uninstall finds nothing to remove and is no error.
   make -s -C "$src" uninstall "${args[@]}" >"$tmp/uninstall.log" 2>&1 ||
     fail "make uninstall twice: $(tail -5 "$tmp/uninstall.log")"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # manual_page_test.sh SOURCE_DIR BUILD_DIR
 # The installed page, found by name as `man pelcfg` finds it, renders
 # without a warning and carries the sections a reader looks for.
@@ -22,12 +23,20 @@ MANPAGER=cat PAGER=cat man --warnings -M "$tmp/usr/share/man" pelcfg >"$tmp/page
 [ ! -s "$tmp/warnings" ] || fail "man pelcfg warns: $(cat "$tmp/warnings")"
 MANPAGER=cat man --warnings -l "$src/docs/pelcfg.1" >/dev/null 2>"$tmp/warnings" || fail "man -l failed"
 [ ! -s "$tmp/warnings" ] || fail "man -l warns: $(cat "$tmp/warnings")"
+# mandoc's checks too, style included (over-long source lines, say).
+if command -v mandoc >/dev/null; then
+  mandoc -Tlint -W style "$tmp/usr/share/man/man1/pelcfg.1" >"$tmp/lint" 2>&1 || fail "mandoc -Tlint: $(cat "$tmp/lint")"
+  [ ! -s "$tmp/lint" ] || fail "mandoc -Tlint: $(cat "$tmp/lint")"
+else
+  fail "mandoc is not installed (Debian: mandoc)"
+fi
 
 col -b <"$tmp/page" >"$tmp/text" 2>/dev/null || cp "$tmp/page" "$tmp/text"
-for section in NAME SYNOPSIS DESCRIPTION KEYS FILES "EXIT STATUS" ENVIRONMENT "DOS AND TERMINAL BUILDS"; do
+for section in NAME SYNOPSIS DESCRIPTION KEYS FILES "EXIT STATUS" ENVIRONMENT "DOS AND TERMINAL BUILDS" COPYRIGHT \
+               "SEE ALSO"; do
   grep -q "^$section\$" "$tmp/text" || fail "no section $section"
 done
-for word in PEL.CFG COLORTERM TERM 255 /dev/tty SIGINT Hilighted; do
+for word in PEL.CFG COLORTERM TERM 255 /dev/tty SIGINT Hilighted "80x24 (it is" "MIT licence"; do
   grep -qF -- "$word" "$tmp/text" || fail "the rendered page does not mention $word"
 done
 long=$(awk 'length($0) > 80 { printf "%d ", NR }' "$tmp/text")

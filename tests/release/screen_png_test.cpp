@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screenshot renderer, run as the screenshot target runs it: cell and
 // font files in, a PNG out, read back with libpng's own reader.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # screenshot_test.sh MAKE_SCREENSHOTS BUILD_DIR DOCS_DIR
 # The whole make screenshot pipeline, into a temporary folder: DOSBox runs
 # the font dumper and PELCFG.COM on both key scripts (the script itself

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the zip tests: a scratch folder, failure counting, and the
 # checks every zip shares.
 tmp=$(mktemp -d)
@@ -32,4 +33,16 @@ check_crlf() {
   lines=$(LC_ALL=C tr -cd '\n' <"$file" | wc -c)
   [ "$lone_cr" -eq "$lines" ] || fail "$name has $lone_cr CRs for $lines LFs"
   [ "$(tail -c 2 "$file" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "$name does not end with CR LF"
+}
+
+# check_licence FILE LICENSE: the licence for DOS and Windows: LICENSE in
+# plain ASCII with CR LF.
+check_licence() {
+  local file=$1 licence=$2
+  [ -s "$file" ] || { fail "$(basename "$file") is missing or empty"; return; }
+  check_crlf "$file"
+  local bad
+  bad=$(LC_ALL=C tr -d '\r\n\040-\176' <"$file" | wc -c)
+  [ "$bad" -eq 0 ] || fail "$(basename "$file") has $bad bytes outside printable ASCII"
+  LC_ALL=C tr -d '\r' <"$file" | cmp -s - "$licence" || fail "$(basename "$file") without its CRs is not $licence"
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/memory_files.h"
 
 #include "colours/colour_file.h"

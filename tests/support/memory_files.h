@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading PEL.CFG's bytes through the in-memory file services.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/memory_run.h"
 
 #include "platform/posix/files.h"

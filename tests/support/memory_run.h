@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the whole program on the in-memory console, in the current directory.
 #pragma once
 

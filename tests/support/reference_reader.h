@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second, independent reading of PEL.CFG's bytes, written straight from
 // the file's rules with std::string and 64-bit numbers, to check the
 // program's fixed-buffer reader against.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of whole-program scenarios that every runner shares
 // (tests/scenarios/FORMAT.md describes the file).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How gtest shows a ColourScheme::Scheme: its five values, in file order.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal emulator (libvterm) that the tests read back as PC text cells:
 // each cell's glyph as its code page 437 byte and its colours as a PC
 // attribute, so a test can compare it with the picture the program meant.

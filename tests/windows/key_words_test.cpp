@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows console key events to BIOS key words, without Windows.
 #include <gtest/gtest.h>
 

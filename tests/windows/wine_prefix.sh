@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # start: a fresh Wine prefix with a server that stays until stop.
 # Usage: wine_prefix.sh start|stop PREFIX WINE WINESERVER
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real build/pelcfg.exe under Wine in a pseudo-terminal, read back
 // through libvterm: the shared scenarios with keys typed as a user types
 // them, and what only a console has (Ctrl-C, no console at all, a window
@@ -8,8 +9,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +88,15 @@ Scenarios::Screen asWineShows(const Scenarios::Screen& expected, Scenarios::Scre
     return shown;
 }
 
+std::string row(const PtyRun& run, int number, int width = 80) {
+    std::string text;
+    for (int column = 0; column < width; ++column)
+        text += static_cast<char>(run.screen().cell(number, column, true).character);
+    return text;
+}
+
+const char holdLine[] = "Press any key to close this window.";
+
 void runScenario(const Scenario& s) {
     Directory directory;
     Scenarios::writeStartFiles(s, directory.path);
@@ -99,12 +111,24 @@ void runScenario(const Scenario& s) {
         ASSERT_TRUE(run.settle()) << "after " << Scenarios::keyName(key) << "\n" << run.dump();
     }
 
+    // Wine gives a program started from a Unix shell a console of its own,
+    // as Explorer does: a failed save then waits for a key, saying so below
+    // the screen, before it ends.
+    Scenarios::Screen expected = s.screen;
+    if (s.exitCode == 1) {
+        ASSERT_TRUE(run.settle()) << run.dump();
+        ASSERT_FALSE(run.exited()) << "a failed save in a console of its own did not wait\n" << run.dump();
+        EXPECT_EQ(row(run, 24, static_cast<int>(std::strlen(holdLine))), holdLine) << run.dump();
+        for (int column = 0; holdLine[column] != '\0'; ++column)
+            expected.cells[24][column].character = static_cast<uint8_t>(holdLine[column]);
+        run.type("x");
+    }
     if (!ScenarioIo::endsAsTheTableSays(run, s))
         return;
 
     // Wine shows attribute 0x07 in the terminal's default colours.
     const Scenarios::Screen shown = screenOf(run, true, nullptr, true);
-    EXPECT_EQ(Scenarios::describeDifferences(s.screen, asWineShows(s.screen, shown)), "") << run.dump();
+    EXPECT_EQ(Scenarios::describeDifferences(expected, asWineShows(expected, shown)), "") << run.dump();
     const bool cursorShown = run.exited() || s.cursorVisible;
     EXPECT_EQ(run.screen().cursorVisible(), cursorShown) << "exited: " << run.exited();
     if (cursorShown) {
@@ -133,12 +157,6 @@ INSTANTIATE_TEST_SUITE_P(Table, WineScenarios, ::testing::ValuesIn(Scenarios::sc
                              return Scenarios::testName(info.param.name);
                          });
 
-std::string row(const PtyRun& run, int number, int width = 80) {
-    std::string text;
-    for (int column = 0; column < width; ++column)
-        text += static_cast<char>(run.screen().cell(number, column, true).character);
-    return text;
-}
 
 TEST(WineConsole, ATooSmallWindowShowsANoticeAndDropsKeys) {
     Directory directory;
@@ -158,6 +176,48 @@ TEST(WineConsole, ATooSmallWindowShowsANoticeAndDropsKeys) {
     run.type(ctrlC);   // still ends the run
     ASSERT_TRUE(run.waitForExit()) << run.dump();
     EXPECT_EQ(run.exitCode(), 255);
+}
+
+// Started from cmd, pelcfg.exe shares its console with the shell, which
+// stays open after it: a failed save ends at once, as from a Unix shell
+// (the table above) it waits for a key. A 24-row window puts the line on
+// row 23, which the program leaves empty.
+TEST(WineConsole, AFailedSaveWaitsForAKeyOnlyInAConsoleOfItsOwn) {
+    struct Case {
+        const char* label;
+        bool fromCmd;
+        int rows;
+        int holdRow;   // 0-based; -1: no wait
+    };
+    const Case cases[] = {
+        {"console of its own, 25 rows", false, 25, 24},
+        {"console of its own, 24 rows", false, 24, 22},
+        {"from cmd /c", true, 25, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Directory directory;
+        ASSERT_EQ(mkdir((directory.path + "/PEL.CFG").c_str(), 0755), 0);   // no save over a folder
+        PtyOptions options = optionsIn(directory);
+        options.rows = c.rows;
+        if (c.fromCmd)
+            options.arguments = {"cmd", "/c", std::string("Z:") + PELCFG_EXE};
+        PtyRun run(options);
+        ASSERT_TRUE(settleDrawn(run)) << run.dump();
+        run.type("S");
+        ASSERT_TRUE(run.settle()) << run.dump();
+        EXPECT_EQ(row(run, 23, 48).substr(28), "Error saving PEL.CFG") << run.dump();
+        if (c.holdRow < 0) {
+            ASSERT_TRUE(run.waitForExit()) << "waited for a key\n" << run.dump();
+            EXPECT_EQ(row(run, 24), std::string(80, ' ')) << run.dump();
+        } else {
+            ASSERT_FALSE(run.exited()) << run.dump();
+            EXPECT_EQ(row(run, c.holdRow, 35), holdLine) << run.dump();
+            run.type("x");
+            ASSERT_TRUE(run.waitForExit()) << "a key did not end the wait\n" << run.dump();
+        }
+        EXPECT_EQ(run.exitCode(), 1);
+    }
 }
 
 // Ctrl-C in the middle of changes: nothing saved, the console handed back.
@@ -283,7 +343,7 @@ TEST(WineConsole, CommandLine) {
         const char* errStart;
     };
     const Case cases[] = {
-        {{"--version"}, 0, "pelcfg " PELCFG_VERSION "\r\n", ""},
+        {{"--version"}, 0, "pelcfg " PELCFG_VERSION "\r\nCopyright (C) 2026 the pelcfg authors\r\n", ""},
         {{"--help"}, 0, "Usage: pelcfg [--help | --version]\r\n", ""},
         {{"/?"}, 0, "Usage: pelcfg [--help | --version]\r\n", ""},
         {{"--colour"}, 2, "", "pelcfg: unexpected argument \"--colour\" (pelcfg --help tells what it takes)\r\n"},

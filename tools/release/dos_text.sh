@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # dos_text.sh SOURCE OUTPUT
 # A UTF-8 text with LF line ends becomes a DOS text: code page 437, CR LF,
 # at most 78 characters a line, so that TYPE and EDIT show it on an 80-column

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FONTDUMP.COM: writes the video BIOS's 8x16 character font to FONT.BIN,
 // 256 glyphs of as many bytes as the BIOS says a glyph has, so that the
 // screenshot renderer draws with the very glyphs of the machine it ran on.

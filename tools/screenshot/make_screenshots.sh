@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # make_screenshots.sh BUILD_DIR OUT_DIR
 # Runs PELCFG.COM in DOSBox on two fixed key scripts and renders the screen
 # it waits on, with the font of DOSBox's own video BIOS, into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a palette image as a PNG file.
 #pragma once
 

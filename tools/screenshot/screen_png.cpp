@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // screen_png SCREEN FONT OUT.png
 //
 // SCREEN: the 80x25 text screen, either as the video memory holds it (4000

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/screenshot/text_screen.h"
 
 namespace TextScreen {

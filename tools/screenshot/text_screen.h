@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A PC text screen turned into pixels: the cells of the video memory drawn
 // with a character font and the sixteen CGA colours.
 #pragma once

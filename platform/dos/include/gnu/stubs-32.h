@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The DOS build is freestanding: it takes only the compiler's own headers
    (<cstdint>, <type_traits>, ...) from the C++ library. Their common
    configuration header pulls in this list of the 32-bit C library's
