@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One save and nothing else of note, for a test that runs it under strace:
 // the whole program on the in-memory console over the real files of the
 // terminal build, with the keys C and S. Before the save's first system

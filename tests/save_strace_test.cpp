@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save under strace's fault injection: at every system call of the
 // save, the first time it is made, the second, and so on until the save no
 // longer reaches it, the call is made to fail (EIO, ENOSPC, EINTR) or the

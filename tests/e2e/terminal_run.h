@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the end-to-end tests of build/pelcfg share: a run of the program in
 // a folder, and the check that the terminal's modes are as it found them.
 #pragma once

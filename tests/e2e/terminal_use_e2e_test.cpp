@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal build as it is used: every way out leaves the shell's prompt
 // below the screen, terminals without bce and terminals larger than 80x25
 // keep their own colours where the program does not draw, ESC waits for a

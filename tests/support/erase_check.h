@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a terminal stream erases in colour: an erase (EL, ED, and ECH or EL
 // unless allowed) that comes after no reset to the terminal's default
 // colours, or after a colour set since. A terminal without bce erases to
