@@ -36,8 +36,10 @@ for section in NAME SYNOPSIS DESCRIPTION KEYS FILES "EXIT STATUS" ENVIRONMENT "D
                "SEE ALSO"; do
   grep -q "^$section\$" "$tmp/text" || fail "no section $section"
 done
+# Justified lines spread their words: compare with single spaces.
+tr -s ' \t' '  ' <"$tmp/text" >"$tmp/words"
 for word in PEL.CFG COLORTERM TERM 255 /dev/tty SIGINT Hilighted "80x24 (it is" "MIT licence"; do
-  grep -qF -- "$word" "$tmp/text" || fail "the rendered page does not mention $word"
+  grep -qF -- "$word" "$tmp/words" || fail "the rendered page does not mention $word"
 done
 long=$(awk 'length($0) > 80 { printf "%d ", NR }' "$tmp/text")
 [ -z "$long" ] || fail "lines wider than MANWIDTH=80: $long"
