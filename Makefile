@@ -1,7 +1,10 @@
 # Everything goes through CMake; these targets are the short names.
 # make and make run need only CMake and a C++17 compiler; make test, make
 # bench, make fuzz and make screenshot configure the rest (BUILD_TESTING)
-# and first install, on Debian or Ubuntu, the packages it needs.
+# and first install, on Debian or Ubuntu, the packages it needs (make
+# test-deps does only that). Each group of tests is built where what it
+# needs is found; PELCFG_REQUIRE_ALL_TESTS=ON (as CI sets it) makes a group
+# left out an error.
 BUILD ?= build
 # The unit tests once more, under AddressSanitizer and UBSan.
 SANITIZED ?= $(BUILD)/sanitized
@@ -10,7 +13,10 @@ CMAKE ?= cmake
 # cmake --build runs make itself: keep its output to the build's own lines.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build-tools configure testing run test fuzz bench clean
+PELCFG_REQUIRE_ALL_TESTS ?= OFF
+TEST_OPTIONS = -DBUILD_TESTING=ON -DPELCFG_REQUIRE_ALL_TESTS=$(PELCFG_REQUIRE_ALL_TESTS)
+
+.PHONY: all build-tools configure test-deps testing run test fuzz bench clean
 all: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
@@ -26,14 +32,19 @@ build-tools:
 configure: build-tools
 	@test -f $(BUILD)/Makefile || $(CMAKE) -S . -B $(BUILD)
 
-# The tests and the tools beside them, and what they need. Where the
-# configure finds something missing, the tree goes back to the program
-# alone, so that make run still works.
-testing:
+# The packages of every group of tests, on Debian or Ubuntu.
+test-deps:
 	@bash tools/test_packages.sh
+
+# The tests and the tools beside them, and what they need. Where the
+# packages cannot be installed, the groups without them are left out (and
+# named), unless every group is required. Where the configure fails, the
+# tree goes back to the program alone, so that make run still works.
+testing:
+	@bash tools/test_packages.sh || [ "$(PELCFG_REQUIRE_ALL_TESTS)" != ON ]
 	@$(MAKE) --no-print-directory build-tools
-	@echo "$(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=ON"
-	@$(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=ON || \
+	@echo "$(CMAKE) -S . -B $(BUILD) $(TEST_OPTIONS)"
+	@$(CMAKE) -S . -B $(BUILD) $(TEST_OPTIONS) || \
 	  { $(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=OFF >/dev/null 2>&1; exit 1; }
 
 run: configure
@@ -42,7 +53,7 @@ run: configure
 
 test: testing
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
-	$(CMAKE) -S . -B $(SANITIZED) -DBUILD_TESTING=ON -DPELCFG_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CMAKE) -S . -B $(SANITIZED) $(TEST_OPTIONS) -DPELCFG_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	$(CMAKE) --build $(SANITIZED) -j $(JOBS) --target unit_tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZED) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
@@ -51,16 +62,20 @@ test: testing
 FUZZ_SECONDS ?= 60
 fuzz: testing
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
+	@[ -d $(BUILD)/fuzz ] || { echo "make fuzz needs clang with libFuzzer (Debian: clang libclang-rt-dev); make test-deps installs it"; exit 1; }
 	@for target in $(BUILD)/fuzz/*; do \
 	  echo "== $$(basename $$target) for $(FUZZ_SECONDS) s"; \
 	  bash tests/fuzz/run_fuzz.sh $$target tests/fuzz/seeds/$$(basename $$target) $(FUZZ_SECONDS) || exit 1; \
 	done
 
 # make bench: bytes per key against ncurses and a naive redraw, CPU per key,
-# start-up in a pty and the size of PELCFG.COM, as one table.
+# start-up in a pty and the size of PELCFG.COM, as tables, which go into
+# docs/measurements.md too.
 bench: testing
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target pelcfg_bench
-	$(abspath $(BUILD))/bench/pelcfg_bench
+	$(abspath $(BUILD))/bench/pelcfg_bench >$(BUILD)/bench.md
+	@cat $(BUILD)/bench.md
+	@bash bench/measurements.sh $(BUILD)/bench.md docs/measurements.md
 
 clean:
 	rm -rf $(BUILD)

@@ -1,5 +1,5 @@
-#include "app/main_sequence.h"
-
+// The program's fixed main sequence: runPelcfg(), which every platform's
+// entry point calls (platform/platform.h), and the steps it takes.
 #include "app/menu.h"
 #include "colours/colour_file.h"
 #include "colours/colour_scheme.h"
@@ -7,16 +7,14 @@
 #include "screen/text_console.h"
 #include "screen/video_bios.h"
 
+namespace MainSequence {
+
 namespace {
 
 const Platform* platform;
 
-// The adapter test keeps the masked equipment word program-wide.
-uint16_t equipmentVideoBits;
-
-constexpr uint16_t visibleCursor = 0x0607;
-// Start line with bits 6-5 = 01: the setting the BIOS documents as invisible.
-constexpr uint16_t hiddenCursor = 0x3030;
+// True only when the BIOS equipment word says 80x25 monochrome (bits 5-4 = 11).
+bool isMonochromeAdapter() { return (VideoBios::readEquipmentFlags() & 0x30) == 0x30; }
 
 void writeMonochromeMessage() {
     TextConsole::writeLine("BRASS PELICAN Config");
@@ -25,15 +23,7 @@ void writeMonochromeMessage() {
     TextConsole::writeLine("No point in configuring colours!!");
 }
 
-}  // namespace
-
-void setCursorVisible(bool visible) { VideoBios::setCursorShape(visible ? visibleCursor : hiddenCursor); }
-
-bool isMonochromeAdapter() {
-    equipmentVideoBits = VideoBios::readEquipmentFlags() & 0x30;
-    return equipmentVideoBits == 0x30;
-}
-
+// Mode 3, white on black, clear screen, the title on rows 1 and 2.
 void drawTitle() {
     TextConsole::setTextMode80x25();
     TextConsole::setTextBackground(0);
@@ -43,29 +33,34 @@ void drawTitle() {
     TextConsole::writeLine("--------------------");
 }
 
-void endRun(uint8_t code) {
+// Ends the run with the exit code, through the platform.
+[[noreturn]] void endRun(uint8_t code) {
     platform->exitProgram(code);
     for (;;) {
     }
 }
 
+}  // namespace
+}  // namespace MainSequence
+
 void runPelcfg(const Platform& thePlatform) {
+    using namespace MainSequence;
     platform = &thePlatform;
     TextConsole::initialise(platform->console, endRun);
     VideoBios::initialise(platform->console);
-    ColourFile::initialise(platform->files);
+    ColourFile::initialise(platform->files, endRun);
 
-    coloursChanged = false;
-    setCursorVisible(true);
+    ColourScheme::changed = false;
+    VideoBios::setCursorVisible(true);
     if (isMonochromeAdapter()) {
         writeMonochromeMessage();
         endRun(1);
     }
-    loadDefaultColours();
+    ColourScheme::loadDefaults();
     ColourFile::loadColourFile();
     drawTitle();
-    runMenu();
+    Menu::run();
     TextConsole::moveCursor(1, 24);
-    setCursorVisible(true);
+    VideoBios::setCursorVisible(true);
     endRun(0);
 }

@@ -1,12 +1,12 @@
 #include "app/menu.h"
 
-#include "app/main_sequence.h"
 #include "colours/colour_file.h"
 #include "colours/colour_scheme.h"
 #include "screen/preview.h"
 #include "screen/text_console.h"
+#include "screen/video_bios.h"
 
-uint8_t quitAnswer;
+namespace Menu {
 
 namespace {
 
@@ -44,15 +44,15 @@ uint8_t readOrdinaryKey() {
 uint8_t upperCase(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key; }
 
 void actOn(uint8_t key) {
-    ColourScheme& scheme = colourScheme;
+    ColourScheme::Scheme& scheme = ColourScheme::scheme;
     switch (upperCase(key)) {
-    case 'A': coloursChanged = true; incrementColour(scheme.statusBackground); break;
-    case 'B': coloursChanged = true; incrementColour(scheme.statusForeground); break;
-    case 'C': coloursChanged = true; incrementColour(scheme.mainBackground); break;
-    case 'D': coloursChanged = true; incrementColour(scheme.mainForeground); break;
-    case 'E': coloursChanged = true; incrementColour(scheme.highlight); break;
-    case 'L': coloursChanged = true; loadDefaultColours(); break;
-    case 'S': ColourFile::saveColourFile(); coloursChanged = false; break;
+    case 'A': ColourScheme::changed = true; ColourScheme::increment(scheme.statusBackground); break;
+    case 'B': ColourScheme::changed = true; ColourScheme::increment(scheme.statusForeground); break;
+    case 'C': ColourScheme::changed = true; ColourScheme::increment(scheme.mainBackground); break;
+    case 'D': ColourScheme::changed = true; ColourScheme::increment(scheme.mainForeground); break;
+    case 'E': ColourScheme::changed = true; ColourScheme::increment(scheme.highlight); break;
+    case 'L': ColourScheme::changed = true; ColourScheme::loadDefaults(); break;
+    case 'S': ColourFile::saveColourFile(); ColourScheme::changed = false; break;
     default: break;
     }
 }
@@ -61,20 +61,20 @@ bool isSave(uint8_t key) { return key == 's' || key == 'S'; }
 
 }  // namespace
 
-void runMenu() {
-    quitAnswer = 'Y';
+void run() {
+    uint8_t quitAnswer = 'Y';
     uint8_t menuKey;
     do {
-        setCursorVisible(false);
+        VideoBios::setCursorVisible(false);
         writeMenuTexts();
         do {
             Preview::drawPreview();
             menuKey = readOrdinaryKey();
             actOn(menuKey);
-            wrapColours();
+            ColourScheme::wrap();
         } while (menuKey != escape && !isSave(menuKey));
 
-        if (coloursChanged) {
+        if (ColourScheme::changed) {
             TextConsole::moveCursor(25, 24);
             TextConsole::writeText("Colours changed without saving. Still quit? (y/N)");
             quitAnswer = upperCase(readOrdinaryKey());
@@ -83,3 +83,5 @@ void runMenu() {
         }
     } while (quitAnswer != 'Y' && !isSave(menuKey));
 }
+
+}  // namespace Menu

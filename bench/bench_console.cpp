@@ -26,7 +26,7 @@ void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t co
         current->ours->putCells(column, row, characters, count, attribute);
     if (mirror)
         for (uint8_t i = 0; i < count && column + i < ScreenEncoding::columns && row < ScreenEncoding::rows; ++i)
-            picture.cells[row][column + i] = ScreenEncoding::Cell{characters[i], attribute};
+            picture.cells[row][column + i] = Cell{characters[i], attribute};
 }
 
 void scrollUp(uint8_t attribute) {
@@ -38,7 +38,7 @@ void scrollUp(uint8_t attribute) {
         for (int column = 0; column < ScreenEncoding::columns; ++column)
             picture.cells[row][column] = picture.cells[row + 1][column];
     for (auto& cell : picture.cells[ScreenEncoding::rows - 1])
-        cell = ScreenEncoding::Cell{' ', attribute};
+        cell = Cell{' ', attribute};
 }
 
 void setCursor(uint8_t column, uint8_t row) {

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/posix/terminal_screen.h"
+#include "platform/terminal/terminal_screen.h"
 
 namespace BenchConsole {
 
 // What the program has asked the screen to show, kept by the benchmark
 // itself so that the peers do not depend on our terminal screen.
 struct Picture {
-    ScreenEncoding::Cell cells[ScreenEncoding::rows][ScreenEncoding::columns];
+    Cell cells[ScreenEncoding::rows][ScreenEncoding::columns];
     uint8_t cursorColumn = 0, cursorRow = 0;
     bool cursorVisible = true;
 };

@@ -9,7 +9,7 @@
 
 #include "bench/bench_console.h"
 #include "bench/key_scripts.h"
-#include "platform/posix/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 
 namespace ByteCounts {
 

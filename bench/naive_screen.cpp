@@ -1,6 +1,6 @@
 #include "bench/naive_screen.h"
 
-#include "platform/posix/glyphs.h"
+#include "platform/terminal/glyphs.h"
 
 namespace NaiveScreen {
 
@@ -25,7 +25,7 @@ void appendRedraw(const BenchConsole::Picture& picture, std::string& out) {
     bool first = true;
     uint8_t attribute = 0;
     for (const auto& row : picture.cells)
-        for (const ScreenEncoding::Cell& cell : row) {
+        for (const Cell& cell : row) {
             if (first || cell.attribute != attribute)
                 appendSgr(cell.attribute, out);
             first = false;

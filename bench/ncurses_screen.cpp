@@ -12,7 +12,7 @@
 
 #include <ncursesw/curses.h>
 
-#include "platform/posix/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace NcursesScreen {
 
@@ -101,7 +101,7 @@ void Device::present(const BenchConsole::Picture& picture) {
     // itself works out what the terminal lacks.
     for (int row = 0; row < ScreenEncoding::rows; ++row)
         for (int column = 0; column < ScreenEncoding::columns; ++column) {
-            const ScreenEncoding::Cell& cell = picture.cells[row][column];
+            const Cell& cell = picture.cells[row][column];
             if (givenAny && given.cells[row][column] == cell)
                 continue;
             wchar_t glyph[2] = {static_cast<wchar_t>(Cp437::toUnicode[cell.character]), 0};

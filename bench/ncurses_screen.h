@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/bench_console.h"
-#include "platform/posix/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 
 struct screen;   // ncurses' SCREEN
 

@@ -1,5 +1,6 @@
 // make bench: bytes per key against two peers, CPU per key, start-up in a
-// pseudo-terminal and the size of the DOS program, printed as one table.
+// pseudo-terminal and the size of the DOS program, printed as Markdown
+// tables, which make bench also puts into docs/measurements.md.
 //
 //   pelcfg_bench [--quick] [--pelcfg PATH] [--com PATH] [--dump SCRIPT]
 //
@@ -23,7 +24,7 @@
 #include "bench/key_scripts.h"
 #include "bench/process_cpu.h"
 #include "bench/startup.h"
-#include "platform/posix/cp437.h"
+#include "platform/terminal/cp437.h"
 
 #ifndef PELCFG_PROGRAM
 #define PELCFG_PROGRAM "build/pelcfg"
@@ -231,7 +232,7 @@ bool writeFrames(const std::string& path) {
     bytes += static_cast<char>(frames.frames.size());
     for (const BenchConsole::Picture& picture : frames.frames) {
         for (const auto& row : picture.cells)
-            for (const ScreenEncoding::Cell& cell : row) {
+            for (const Cell& cell : row) {
                 const uint16_t glyph = Cp437::toUnicode[cell.character];
                 bytes += static_cast<char>(glyph & 0xFF);
                 bytes += static_cast<char>(glyph >> 8);
@@ -377,7 +378,9 @@ int main(int argc, char** argv) {
     char date[32];
     const time_t now = time(nullptr);
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", localtime(&now));
-    std::printf("pelcfg benchmark, %s, %s%s\n\n", date, processor().c_str(), quick ? " (quick)" : "");
+    // Markdown, as docs/measurements.md takes it: each table with its command and date.
+    const char* command = quick ? "`make bench` (pelcfg_bench --quick)" : "`make bench`";
+    std::printf("Measured with %s on %s (%s):\n\n", command, date, processor().c_str());
     std::printf("Bytes per key on xterm-256color. ncurses draws the same frames in the same colours and refreshes "
                 "once per key, as getch() does.\n\n");
     std::printf("| Key | ours B/key (256 colours) | ncurses B/key | ours/ncurses | target | fewest known (16 colours) "
@@ -444,10 +447,10 @@ int main(int argc, char** argv) {
     std::printf("Start-up of pelcfg in a pty to the first complete screen: %s.\n", startup.c_str());
     std::printf("Size of PELCFG.COM (target <= 8192 bytes): %s%s.\n", comSize.c_str(),
                 comSize == "not built" ? "" : comMet ? ", met" : ", MISSED");
-    std::printf("\nThe whole process in a pty (TERM=xterm-256color), %d C keys, each typed once the screen of the one "
-                "before has come: user + system time less a run without keys, the fewest of 3 runs; write() calls "
-                "counted by strace over 50 keys.\n\n",
-                processKeys);
+    std::printf("\nMeasured with %s on %s: the whole process in a pty (TERM=xterm-256color), %d C keys, each typed "
+                "once the screen of the one before has come: user + system time less a run without keys, the fewest "
+                "of 3 runs; write() calls counted by strace over 50 keys.\n\n",
+                command, date, processKeys);
     std::printf("| Program | CPU us per C key | write() calls per key |\n|---|---:|---:|\n");
     std::printf("%s\n", processRow("pelcfg", ourProcess).c_str());
     std::printf("%s\n", processRow("ncurses program in C, the same frames, one refresh per key", ncursesProcess).c_str());

@@ -15,14 +15,14 @@
 #include <vterm.h>
 
 #include "bench/process_cpu.h"
-#include "platform/posix/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace Startup {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Expected = ScreenEncoding::Cell[ScreenEncoding::rows][ScreenEncoding::columns];
+using Expected = Cell[ScreenEncoding::rows][ScreenEncoding::columns];
 
 // What the terminal answers (cursor reports and the like) goes back to the program.
 void answer(const char* bytes, size_t length, void* user) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 
 namespace Startup {
 
@@ -17,7 +17,7 @@ struct Result {
 // `expected` is the start-up screen as the program draws it; a run is
 // complete when every character of it shows. Each run waits at most
 // `timeoutMs`; the program is then killed, as it waits for a key.
-Result measure(const std::string& program, const ScreenEncoding::Cell (&expected)[ScreenEncoding::rows][ScreenEncoding::columns],
+Result measure(const std::string& program, const Cell (&expected)[ScreenEncoding::rows][ScreenEncoding::columns],
                int runs, int timeoutMs = 5000);
 
 }  // namespace Startup

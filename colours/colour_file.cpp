@@ -1,22 +1,23 @@
 #include "colours/colour_file.h"
 
-#include "app/main_sequence.h"
 #include "colours/colour_scheme.h"
 #include "platform/platform.h"
 #include "screen/text_console.h"
+#include "screen/video_bios.h"
 
 namespace ColourFile {
 
 namespace {
 
 const FileServices* files;
+void (*endRunWith)(uint8_t code);
 
 const char fileName[] = "PEL.CFG";
 constexpr uint8_t carriageReturn = 0x0D;
 constexpr uint8_t lineFeed = 0x0A;
 constexpr uint8_t endOfFile = 0x1A;   // Ctrl-Z: nothing after it is read
 
-// Lines 1, 2, 4, 6, 8 and 10 as the writer puts them; the reader skips them.
+// Line 1 as the writer puts it; the reader skips it, as it skips the labels.
 constexpr char header[] = "BRASS PELICAN colour configuration file.";
 
 constexpr uint16_t textLength(const char* text) {
@@ -29,7 +30,7 @@ constexpr uint16_t textLength(const char* text) {
 // The header, each label and each value of up to three digits, each with CR LF.
 constexpr uint16_t longestFile() {
     uint16_t length = textLength(header) + 2;
-    for (const SchemeField& field : schemeFields)
+    for (const ColourScheme::Field& field : ColourScheme::fields)
         length = static_cast<uint16_t>(length + textLength(field.label) + 2 + 3 + 2);
     return length;
 }
@@ -91,13 +92,18 @@ struct Output {
     TextConsole::writeText("Error saving PEL.CFG");
     TextConsole::setTextBackground(0);
     TextConsole::clearToEndOfLine();
-    setCursorVisible(true);
-    endRun(1);
+    VideoBios::setCursorVisible(true);
+    endRunWith(1);
+    for (;;) {
+    }
 }
 
 }  // namespace
 
-void initialise(const FileServices& fileServices) { files = &fileServices; }
+void initialise(const FileServices& fileServices, void (*endRun)(uint8_t code)) {
+    files = &fileServices;
+    endRunWith = endRun;
+}
 
 void openLineReader(LineReader& reader, int handle) {
     reader.handle = handle;
@@ -172,9 +178,9 @@ void loadColourFile() {
     openLineReader(reader, handle);
     TextLine line;
     bool valueError = false;
-    uint8_t candidates[schemeFieldCount] = {};
+    uint8_t candidates[ColourScheme::fieldCount] = {};
     readTextLine(reader, line);   // header
-    for (uint8_t field = 0; field < schemeFieldCount; ++field) {
+    for (uint8_t field = 0; field < ColourScheme::fieldCount; ++field) {
         readTextLine(reader, line);   // label
         readTextLine(reader, line);
         int32_t value;
@@ -185,21 +191,21 @@ void loadColourFile() {
     }
     files->close(handle);
     if (valueError) {
-        loadDefaultColours();
+        ColourScheme::loadDefaults();
         return;
     }
-    for (uint8_t field = 0; field < schemeFieldCount; ++field)
-        colourScheme.*schemeFields[field].member = candidates[field];
+    for (uint8_t field = 0; field < ColourScheme::fieldCount; ++field)
+        ColourScheme::scheme.*ColourScheme::fields[field].member = candidates[field];
 }
 
 uint16_t formatColourFile(uint8_t (&out)[longestColourFile]) {
     Output output{out, 0};
     output.add(header);
     output.endLine();
-    for (const SchemeField& field : schemeFields) {
+    for (const ColourScheme::Field& field : ColourScheme::fields) {
         output.add(field.label);
         output.endLine();
-        output.addNumber(colourScheme.*field.member);
+        output.addNumber(ColourScheme::scheme.*field.member);
         output.endLine();
     }
     return output.length;

@@ -8,7 +8,9 @@ struct FileServices;
 
 namespace ColourFile {
 
-void initialise(const FileServices& files);
+// endRun ends the run after a failed save, as TextConsole's does after a
+// break; it does not return.
+void initialise(const FileServices& files, void (*endRun)(uint8_t code));
 
 // Reads PEL.CFG over the scheme when it opens and all five values are valid;
 // otherwise leaves or restores the defaults. Never reports anything.

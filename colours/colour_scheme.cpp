@@ -1,17 +1,21 @@
 #include "colours/colour_scheme.h"
 
-ColourScheme colourScheme;
-bool coloursChanged;
+namespace ColourScheme {
 
-void loadDefaultColours() {
-    for (const SchemeField& field : schemeFields)
-        colourScheme.*field.member = field.defaultValue;
+Scheme scheme;
+bool changed;
+
+void loadDefaults() {
+    for (const Field& field : fields)
+        scheme.*field.member = field.defaultValue;
 }
 
-void incrementColour(uint8_t& field) { field = static_cast<uint8_t>(field + 1); }
+void increment(uint8_t& field) { field = static_cast<uint8_t>(field + 1); }
 
-void wrapColours() {
-    for (const SchemeField& field : schemeFields)
-        if (colourScheme.*field.member == 16)
-            colourScheme.*field.member = 0;
+void wrap() {
+    for (const Field& field : fields)
+        if (scheme.*field.member == 16)
+            scheme.*field.member = 0;
 }
+
+}  // namespace ColourScheme

@@ -1,10 +1,10 @@
 // The services that the portable program needs from the machine beneath it.
 //
-// Each build (DOS, POSIX terminal, the in-memory console of the tests) fills
-// one Platform and hands it to runPelcfg(). The portable code calls nothing
-// else of the machine: every rule about what the screen, the keys and the
-// colour file do lives above this line, and every device below it only carries
-// out plain requests.
+// Each build (DOS, the POSIX terminal, the Windows console, the in-memory
+// console of the tests) fills one Platform and hands it to runPelcfg(). The
+// portable code calls nothing else of the machine: every rule about what the
+// screen, the keys and the colour file do lives above this line, and every
+// device below it only carries out plain requests.
 #pragma once
 
 #include <cstddef>
@@ -85,7 +85,8 @@ struct FileServices {
     // bytes put back should that fail. -1 when the file can be neither
     // replaced nor written; a device may also find that out only at commit.
     int (*beginReplace)(const char* name);
-    bool (*write)(int handle, const uint8_t* data, uint16_t size);   // all taken?
+    // true only when the device took every byte.
+    bool (*write)(int handle, const uint8_t* data, uint16_t size);
     // Makes the content durable, puts it in place under the name and checks
     // it there. false on any failure; the file under the name is then the
     // previous one as it was, or, where only a step after the replacement

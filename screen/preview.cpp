@@ -49,8 +49,6 @@ void closeRow() {
     TextConsole::writeText(verticalBorder);
 }
 
-}  // namespace
-
 const char* const previewLines[11] = {
     inner("I am standing in Bear's den, covered in rose "),
     inner("petals. Hang on.. no, I'm not.  I'm in some  "),
@@ -65,8 +63,10 @@ const char* const previewLines[11] = {
     inner("                                             "),
 };
 
+}  // namespace
+
 void drawPreview() {
-    const ColourScheme& scheme = colourScheme;
+    const ColourScheme::Scheme& scheme = ColourScheme::scheme;
 
     TextConsole::moveCursor(left, top);
     TextConsole::writeText(topBorder);

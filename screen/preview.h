@@ -8,6 +8,4 @@ namespace Preview {
 // cursor ends at column 75 of row 18.
 void drawPreview();
 
-extern const char* const previewLines[11];
-
 }  // namespace Preview

@@ -204,6 +204,8 @@ uint8_t readKey() {
     return key;
 }
 
+// Where the cursor stands, 1-based: only the console's tests ask, and they
+// declare these themselves.
 uint8_t cursorColumn() { return static_cast<uint8_t>(column + 1); }
 uint8_t cursorRow() { return static_cast<uint8_t>(row + 1); }
 

@@ -30,8 +30,4 @@ void writeText(char character);
 void writeLine(const char* text);
 uint8_t readKey();
 
-// Where the cursor stands, 1-based.
-uint8_t cursorColumn();
-uint8_t cursorRow();
-
 }  // namespace TextConsole

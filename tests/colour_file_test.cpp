@@ -9,13 +9,14 @@
 #include "platform/platform.h"
 #include "platform/memory/files.h"
 #include "platform/posix/files.h"
+#include "tests/support/memory_files.h"
 #include "tests/support/scenario.h"
 #include "tests/support/scheme_printer.h"
 
 namespace {
 
 std::vector<std::string> readLines(const std::string& bytes, int count, uint16_t chunk = 128) {
-    ColourFile::initialise(Memory::fileServices(bytes, chunk));
+    ColourFile::initialise(Memory::fileServices(bytes, chunk), MemoryFiles::unexpectedEnd);
     ColourFile::LineReader reader;
     ColourFile::openLineReader(reader, 0);
     std::vector<std::string> lines;
@@ -136,7 +137,7 @@ std::string formatted() {
 }
 
 TEST(ColourFileWriter, ExactBytes) {
-    loadDefaultColours();
+    ColourScheme::loadDefaults();
     const std::string defaults = formatted();
     EXPECT_EQ(defaults,
               "BRASS PELICAN colour configuration file.\r\n"
@@ -146,25 +147,25 @@ TEST(ColourFileWriter, ExactBytes) {
               "Status bar foreground:\r\n7\r\n"
               "Hilighted text:\r\n15\r\n");
     EXPECT_EQ(defaults.size(), 159u);
-    colourScheme = ColourScheme{0, 1, 2, 3, 4};
+    ColourScheme::scheme = ColourScheme::Scheme{0, 1, 2, 3, 4};
     EXPECT_EQ(formatted().size(), 158u);
-    colourScheme = ColourScheme{255, 100, 200, 199, 128};
+    ColourScheme::scheme = ColourScheme::Scheme{255, 100, 200, 199, 128};
     EXPECT_EQ(formatted().size(), 168u);
 }
 
 // Every value in every field survives a save and a load through real files.
 TEST(ColourFileWriter, RoundTripOfEveryValue) {
     const Scenarios::TemporaryWorkingDirectory directory;
-    ColourFile::initialise(Posix::fileServices());
+    ColourFile::initialise(Posix::fileServices(), MemoryFiles::unexpectedEnd);
     for (int value = 0; value < 256; ++value) {
         const uint8_t v = static_cast<uint8_t>(value);
-        const ColourScheme saved{v, static_cast<uint8_t>(v + 1), static_cast<uint8_t>(v + 2),
+        const ColourScheme::Scheme saved{v, static_cast<uint8_t>(v + 1), static_cast<uint8_t>(v + 2),
                                  static_cast<uint8_t>(v + 3), static_cast<uint8_t>(v + 4)};
-        colourScheme = saved;
+        ColourScheme::scheme = saved;
         ColourFile::saveColourFile();
-        colourScheme = ColourScheme{9, 9, 9, 9, 9};
+        ColourScheme::scheme = ColourScheme::Scheme{9, 9, 9, 9, 9};
         ColourFile::loadColourFile();
-        EXPECT_EQ(colourScheme, saved) << "value " << value;
+        EXPECT_EQ(ColourScheme::scheme, saved) << "value " << value;
     }
 }
 

@@ -1,62 +1,104 @@
 # What the tests, the benchmark, the fuzzers and the screenshot tool need
-# beyond the program's own compiler, found once for all of them. Whatever is
-# missing stops the configure with one message naming all of it, so that no
-# group of tests is quietly left out. On Debian and Ubuntu make test installs
-# these first, with tools/test_packages.sh.
+# beyond the program's own compiler, found once for all of them. GoogleTest
+# is the one thing every test needs; each other group of tests is built
+# where what it needs is found, and the configure names in one line the
+# groups it left out and the Debian packages that bring them (from
+# tools/test_packages.txt, which tools/test_packages.sh installs). With
+# PELCFG_REQUIRE_ALL_TESTS (CI sets it) a group left out is an error, so
+# that no group is quietly missing there.
+option(PELCFG_REQUIRE_ALL_TESTS "Fail the configure where any group of tests cannot be built" OFF)
 
-set(pelcfg_missing)
-# pelcfg_need(FOUND "what (Debian: package)")
-macro(pelcfg_need found what)
-  if(NOT ${found})
-    list(APPEND pelcfg_missing "${what}")
+# The list: PELCFG_PACKAGES_<group> for each line "group: packages".
+file(STRINGS ${CMAKE_SOURCE_DIR}/tools/test_packages.txt pelcfg_package_lines REGEX "^[a-z]+:")
+set(pelcfg_test_groups)
+foreach(line ${pelcfg_package_lines})
+  string(REGEX REPLACE "^([a-z]+):.*" "\\1" group "${line}")
+  string(REGEX REPLACE "^[a-z]+: *" "" packages "${line}")
+  string(STRIP "${packages}" packages)
+  set(PELCFG_PACKAGES_${group} "${packages}")
+  list(APPEND pelcfg_test_groups ${group})
+endforeach()
+
+# pelcfg_test_group(NAME FOUND...): PELCFG_TESTS_<NAME> is ON where every
+# one of the FOUND variables is true.
+set(pelcfg_left_out)
+macro(pelcfg_test_group name)
+  if(NOT DEFINED PELCFG_PACKAGES_${name})
+    message(FATAL_ERROR "tools/test_packages.txt has no group ${name}")
+  endif()
+  set(PELCFG_TESTS_${name} ON)
+  foreach(found ${ARGN})
+    if(NOT ${found})
+      set(PELCFG_TESTS_${name} OFF)
+    endif()
+  endforeach()
+  if(NOT PELCFG_TESTS_${name})
+    list(APPEND pelcfg_left_out "${name} (Debian: ${PELCFG_PACKAGES_${name}})")
   endif()
 endmacro()
 
 find_package(GTest QUIET)
-pelcfg_need(GTest_FOUND "GoogleTest (Debian: libgtest-dev)")
-find_package(benchmark QUIET)
-pelcfg_need(benchmark_FOUND "Google Benchmark (Debian: libbenchmark-dev)")
-find_package(PNG QUIET)
-pelcfg_need(PNG_FOUND "libpng (Debian: libpng-dev)")
+if(NOT GTest_FOUND)
+  message(FATAL_ERROR "The tests need GoogleTest (Debian: ${PELCFG_PACKAGES_unit}). "
+    "On Debian or Ubuntu, make test-deps installs what every test needs.")
+endif()
+set(PELCFG_TESTS_unit ON)
 
-# libvterm reads the terminal build's output back as a screen.
+# libvterm reads the terminal's output back as a screen.
 find_path(PELCFG_VTERM_INCLUDE_DIR vterm.h)
 find_library(PELCFG_VTERM_LIBRARY vterm)
-pelcfg_need(PELCFG_VTERM_INCLUDE_DIR "libvterm's vterm.h (Debian: libvterm-dev)")
-pelcfg_need(PELCFG_VTERM_LIBRARY "libvterm (Debian: libvterm-dev)")
 if(PELCFG_VTERM_INCLUDE_DIR AND PELCFG_VTERM_LIBRARY)
   add_library(pelcfg_vterm INTERFACE)
   target_include_directories(pelcfg_vterm INTERFACE ${PELCFG_VTERM_INCLUDE_DIR})
   target_link_libraries(pelcfg_vterm INTERFACE ${PELCFG_VTERM_LIBRARY})
 endif()
+pelcfg_test_group(terminal PELCFG_VTERM_INCLUDE_DIR PELCFG_VTERM_LIBRARY)
 
-# ncurses with wide characters, the benchmark's peer.
-find_path(PELCFG_NCURSESW_INCLUDE_DIR ncursesw/curses.h)
-find_library(PELCFG_NCURSESW_LIBRARY ncursesw)
-pelcfg_need(PELCFG_NCURSESW_INCLUDE_DIR "ncursesw's ncursesw/curses.h (Debian: libncurses-dev)")
-pelcfg_need(PELCFG_NCURSESW_LIBRARY "ncursesw (Debian: libncurses-dev)")
-
-# clang builds the fuzz targets and the strict POSIX compile.
+# clang builds the fuzz targets and the strict POSIX compile; libFuzzer
+# comes with its run-time library, which a small link shows.
 find_program(PELCFG_CLANGXX NAMES clang++)
-pelcfg_need(PELCFG_CLANGXX "clang++ with libFuzzer (Debian: clang, libclang-rt-dev)")
+set(PELCFG_LIBFUZZER OFF)
+if(PELCFG_CLANGXX)
+  set(probe ${CMAKE_BINARY_DIR}/fuzzer_probe)
+  file(WRITE ${probe}.cpp "#include <cstddef>\n#include <cstdint>\n"
+    "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
+  execute_process(COMMAND ${PELCFG_CLANGXX} -fsanitize=fuzzer ${probe}.cpp -o ${probe}
+    RESULT_VARIABLE fuzzer_linked OUTPUT_QUIET ERROR_QUIET)
+  if(fuzzer_linked EQUAL 0)
+    set(PELCFG_LIBFUZZER ON)
+  endif()
+endif()
+pelcfg_test_group(clang PELCFG_CLANGXX PELCFG_LIBFUZZER)
 
 find_program(PELCFG_DOSBOX dosbox)
-pelcfg_need(PELCFG_DOSBOX "dosbox (Debian: dosbox)")
-pelcfg_need(PELCFG_DOS_BUILD "a g++ that builds PELCFG.COM (gcc -m16) and objcopy (Debian: g++, binutils)")
-find_program(PELCFG_MAN man)
-pelcfg_need(PELCFG_MAN "man, for the manual page's test (Debian: man-db)")
-find_program(PELCFG_UNZIP unzip)
-pelcfg_need(PELCFG_UNZIP "unzip, for the DOS zip's test (Debian: unzip)")
+pelcfg_test_group(dosbox PELCFG_DOSBOX PELCFG_DOS_BUILD)
 
-# pelcfg.exe, cross-built (platform/windows/) and run under Wine.
-pelcfg_need(PELCFG_MINGW_CXX "the MinGW-w64 cross compiler x86_64-w64-mingw32-g++ (Debian: g++-mingw-w64-x86-64)")
+# The benchmark, and its byte targets under make test: ncurses with wide
+# characters is the peer, libvterm checks both streams draw the frame.
+find_package(benchmark QUIET)
+find_path(PELCFG_NCURSESW_INCLUDE_DIR ncursesw/curses.h)
+find_library(PELCFG_NCURSESW_LIBRARY ncursesw)
+pelcfg_test_group(bench benchmark_FOUND PELCFG_NCURSESW_INCLUDE_DIR PELCFG_NCURSESW_LIBRARY PELCFG_TESTS_terminal)
+
+# The release checks: the zips, make install and the manual page, the
+# screenshot renderer and the README's pictures (PELCFG.COM in DOSBox).
+find_package(PNG QUIET)
+find_program(PELCFG_MAN man)
+find_program(PELCFG_UNZIP unzip)
+pelcfg_test_group(release PNG_FOUND PELCFG_MAN PELCFG_UNZIP PELCFG_TESTS_dosbox)
+
+# pelcfg.exe, cross-built (platform/windows/) and run under Wine in a pty.
 find_program(PELCFG_WINE wine64 PATHS /usr/lib/wine)
 find_program(PELCFG_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)
-pelcfg_need(PELCFG_WINE "wine64 (Debian: wine64)")
-pelcfg_need(PELCFG_WINESERVER "wineserver (Debian: wine64)")
+pelcfg_test_group(windows PELCFG_MINGW_CXX PELCFG_WINE PELCFG_WINESERVER PELCFG_TESTS_terminal)
 
-if(pelcfg_missing)
-  list(JOIN pelcfg_missing "; " missing)
-  message(FATAL_ERROR "The tests need: ${missing}. "
-    "On Debian or Ubuntu, tools/test_packages.sh installs all of them.")
+if(pelcfg_left_out)
+  list(JOIN pelcfg_left_out ", " left_out)
+  if(PELCFG_REQUIRE_ALL_TESTS)
+    message(FATAL_ERROR "PELCFG_REQUIRE_ALL_TESTS: tests that cannot be built here: ${left_out}. "
+      "On Debian or Ubuntu, make test-deps installs them.")
+  endif()
+  message(STATUS "Tests left out: ${left_out}")
+else()
+  message(STATUS "Tests: every group is built")
 endif()

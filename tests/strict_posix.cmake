@@ -1,9 +1,12 @@
-# platform/posix/ compiled once more by clang against POSIX.1-2008 alone:
-# no GNU extensions (clang++ defines _GNU_SOURCE for C++ on Linux, so it is
-# taken back), every warning an error. A call that only Linux has fails the
+# platform/posix/ and the terminal code it uses (platform/terminal/)
+# compiled once more by clang against POSIX.1-2008 alone: no GNU extensions
+# (clang++ defines _GNU_SOURCE for C++ on Linux, so it is taken back), every
+# warning an error. A call that only Linux has fails the
 # build here, before it can fail on another Unix.
-file(GLOB strict_posix_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/posix/*.cpp)
-file(GLOB strict_posix_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/posix/*.h)
+file(GLOB strict_posix_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/posix/*.cpp
+     ${CMAKE_SOURCE_DIR}/platform/terminal/*.cpp)
+file(GLOB strict_posix_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/posix/*.h
+     ${CMAKE_SOURCE_DIR}/platform/terminal/*.h)
 set(strict_posix_flags -std=c++17 -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L
     -DPELCFG_TERMINFO=1 "-DPELCFG_VERSION=\"${PELCFG_VERSION}\"" -Wall -Wextra -Wpedantic -Werror -I${CMAKE_SOURCE_DIR})
 set(strict_posix_objects)
@@ -14,7 +17,7 @@ foreach(source ${strict_posix_sources})
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/strict_posix
     COMMAND ${PELCFG_CLANGXX} ${strict_posix_flags} -c ${source} -o ${object}
     DEPENDS ${source} ${strict_posix_headers} ${PELCFG_CORE_HEADERS}
-    COMMENT "Compiling platform/posix/${name}.cpp against POSIX.1-2008 only"
+    COMMENT "Compiling ${name}.cpp against POSIX.1-2008 only"
     VERBATIM)
   list(APPEND strict_posix_objects ${object})
 endforeach()

@@ -6,7 +6,7 @@
 # libvterm read back as PC cells; the end-to-end tests use it too.
 add_library(pelcfg_vterm_screen STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/vterm_screen.cpp)
 target_include_directories(pelcfg_vterm_screen PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(pelcfg_vterm_screen PUBLIC pelcfg_terminal_pure pelcfg_vterm)
+target_link_libraries(pelcfg_vterm_screen PUBLIC pelcfg_terminal pelcfg_vterm)
 
 add_executable(terminal_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_key_decoder_test.cpp
@@ -15,5 +15,5 @@ add_executable(terminal_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_screen_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_glyphs_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_terminfo_test.cpp)
-target_link_libraries(terminal_tests PRIVATE pelcfg_core pelcfg_terminal pelcfg_vterm_screen GTest::gtest_main)
+target_link_libraries(terminal_tests PRIVATE pelcfg_core pelcfg_posix_console pelcfg_vterm_screen GTest::gtest_main)
 pelcfg_unit_tests(terminal_tests TEST_PREFIX terminal.)

@@ -4,7 +4,7 @@
 // colours on, and otherwise maps them to its own terminal's palette.)
 #include <gtest/gtest.h>
 
-#include "platform/posix/terminfo_colours.h"
+#include "platform/posix/terminfo.h"
 
 namespace {
 

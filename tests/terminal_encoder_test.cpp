@@ -8,7 +8,7 @@
 #include <vector>
 #include <string>
 
-#include "platform/posix/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/posix/cp437.h"
-#include "platform/posix/glyphs.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/glyphs.h"
 
 namespace {
 

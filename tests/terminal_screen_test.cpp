@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/terminal_screen.h"
+#include "platform/terminal/terminal_screen.h"
 #include "screen/text_console.h"
 #include "screen/video_bios.h"
 #include "tests/support/vterm_screen.h"

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix/terminfo_colours.h"
+#include "platform/posix/terminfo.h"
 
 namespace {
 

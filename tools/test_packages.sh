@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# test_packages.sh: the packages that make test (and make bench, make fuzz,
-# make screenshot) need, installed on Debian or Ubuntu with apt-get, as root
-# or through sudo where that asks no password. Where it cannot install, it
-# names what is missing and the command that installs it, and fails, so
-# that nothing is built without them. .ci/run uses it too.
-# Elsewhere it installs nothing: the configure then names what is missing.
+# test_packages.sh: the packages that every group of tests (and make bench,
+# make fuzz, make screenshot) needs, installed on Debian or Ubuntu with
+# apt-get, as root or through sudo where that asks no password: make
+# test-deps, and the first step of make test. Where it cannot install, it
+# names what is missing and the command that installs it, and fails.
+# .ci/run uses it too. Elsewhere it installs nothing: the configure then
+# names the groups of tests it leaves out.
 set -euo pipefail
 
-# The one list.
-packages=(build-essential cmake g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libvterm-dev libncurses-dev libpng-dev dosbox unzip man-db)
-# The Windows build's cross compiler and Wine, installed on their own so
-# that a failure there is reported as theirs.
-windows_packages=(g++-mingw-w64-x86-64 wine64 wine)
+# The one list, tools/test_packages.txt ("group: packages"), which the
+# configure reads too. The Windows group's cross compiler and Wine are
+# installed on their own, so that a failure there is reported as theirs.
+list="$(dirname "$0")/test_packages.txt"
+packages=() windows_packages=()
+while IFS=: read -r group names; do
+  case "$group" in ''|'#'*) continue ;; esac
+  read -r -a names <<<"$names"
+  for p in "${names[@]}"; do
+    case " ${packages[*]} ${windows_packages[*]} " in *" $p "*) continue ;; esac
+    if [ "$group" = windows ]; then windows_packages+=("$p"); else packages+=("$p"); fi
+  done
+done <"$list"
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
   echo "test_packages.sh: not Debian or Ubuntu, nothing installed; the configure checks what the tests need"

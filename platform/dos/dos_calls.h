@@ -15,23 +15,11 @@ inline uint16_t offsetOf(const void* pointer) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-inline uint8_t peekByte(uint16_t segment, uint16_t offset) {
-    uint8_t value;
-    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %b0"
-                 : "=q"(value) : "r"(segment), "r"(uint32_t{offset}) : "memory");
-    return value;
-}
-
 inline uint16_t peekWord(uint16_t segment, uint16_t offset) {
     uint16_t value;
     asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%k2), %w0"
                  : "=r"(value) : "r"(segment), "r"(uint32_t{offset}) : "memory");
     return value;
-}
-
-inline void pokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
-    asm volatile("movw %w0, %%fs\n\tmovb %b2, %%fs:(%k1)"
-                 : : "r"(segment), "r"(uint32_t{offset}), "q"(value) : "memory");
 }
 
 inline void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
@@ -82,9 +70,7 @@ constexpr uint16_t carryFlag = 0x0001, zeroFlag = 0x0040;
 // real mode.
 enum class Segments { Ours, Given };
 
-extern "C" bool dosInterrupt10WithSegments(Registers& r);
 extern "C" bool dosInterrupt21WithSegments(Registers& r);
-extern "C" bool dosInterrupt24WithSegments(Registers& r);
 
 // INT number with the registers r; true when it sets CF, which DOS and
 // most BIOS functions use to report a failure. BP is saved around INT 10h:
@@ -93,13 +79,8 @@ extern "C" bool dosInterrupt24WithSegments(Registers& r);
 template <uint8_t number, Segments segments = Segments::Ours>
 [[gnu::always_inline]] inline bool interrupt(Registers& r) {
     if constexpr (segments == Segments::Given) {
-        static_assert(number == 0x10 || number == 0x21 || number == 0x24, "interrupt.S has no such call");
-        if constexpr (number == 0x10)
-            return dosInterrupt10WithSegments(r);
-        else if constexpr (number == 0x21)
-            return dosInterrupt21WithSegments(r);
-        else
-            return dosInterrupt24WithSegments(r);
+        static_assert(number == 0x21, "interrupt.S has no such call; the tools have theirs in tests/dos/tool_calls.h");
+        return dosInterrupt21WithSegments(r);
     } else {
         bool carry, zero;
         if constexpr (number == 0x10)

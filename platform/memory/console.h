@@ -9,8 +9,6 @@
 
 namespace Memory {
 
-using Cell = ::Cell;
-
 // What happens when the program asks for a key: a key word, or Ctrl-Break.
 struct ScriptedKey {
     uint16_t word;

@@ -16,36 +16,17 @@
 #include <unistd.h>
 
 #include "platform/posix/key_decoder.h"
-#include "platform/posix/terminal_screen.h"
-#include "platform/posix/terminfo_colours.h"
+#include "platform/terminal/key_queue.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/posix/terminfo.h"
 
 namespace Posix {
 
 namespace {
 
-// Decoded keys not yet taken: at most three per byte of one read.
+// Bytes per read: each decodes to at most three keys, which the queue holds.
 constexpr unsigned readSize = 64;
-
-class KeyQueue {
-public:
-    bool empty() const { return count == 0; }
-    void push(const KeyDecoding::Keys& keys) {
-        for (uint8_t i = 0; i < keys.count && count < size; ++i, ++count)
-            words[(head + count) % size] = keys.words[i];
-    }
-    uint16_t pop() {
-        const uint16_t word = words[head];
-        head = (head + 1) % size;
-        --count;
-        return word;
-    }
-    void clear() { count = 0; }
-
-private:
-    static constexpr unsigned size = 4 * readSize;
-    uint16_t words[size];
-    unsigned head = 0, count = 0;
-};
+static_assert(3 * readSize <= KeyQueue::size, "one read's keys fit the queue");
 
 // Everything the device holds, in one place, so that one function can hand
 // all of it back however far the opening got.
@@ -73,6 +54,11 @@ struct Terminal {
 };
 
 Terminal state;
+
+void queueKeys(const KeyDecoding::Keys& keys) {
+    for (uint8_t i = 0; i < keys.count; ++i)
+        state.keys.push(keys.words[i]);
+}
 
 void wake() {
     const int saved = errno;
@@ -274,7 +260,7 @@ void readBytes() {
     }
     const uint64_t now = nowMs();   // bytes read together arrived together
     for (ssize_t i = 0; i < count; ++i)
-        state.keys.push(state.decoder.feed(bytes[i], now));
+        queueKeys(state.decoder.feed(bytes[i], now));
 }
 
 // --- the ConsoleDevice operations
@@ -387,7 +373,7 @@ uint16_t readKey() {
             readBytes();
         else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
             terminalGone();
-        state.keys.push(state.decoder.advance(nowMs()));
+        queueKeys(state.decoder.advance(nowMs()));
     }
 }
 

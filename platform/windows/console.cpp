@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
-#include "platform/posix/cp437.h"
-#include "platform/posix/terminal_screen.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/key_queue.h"
+#include "platform/terminal/terminal_screen.h"
 #include "platform/windows/key_words.h"
 
 namespace Windows {
@@ -32,7 +34,7 @@ CONSOLE_CURSOR_INFO foundCursor;
 // Where the console takes escape sequences, the terminal build's screen
 // does the drawing; elsewhere its picture is copied in cells.
 bool virtualTerminal;
-TerminalScreen::Screen* screen;
+std::optional<TerminalScreen::Screen> screen;
 std::string output8;   // escape sequences not yet written
 
 // The cell path: what the window shows, and where the window is in the buffer.
@@ -41,9 +43,7 @@ bool shownKnown = false;
 int windowLeft, windowTop, windowColumns, windowRows;
 bool noticeShown = false;
 
-constexpr unsigned queueSize = 256;
-uint16_t keyQueue[queueSize];
-unsigned keyHead, keyCount;
+KeyQueue keys;
 
 // How often a waiting readKey looks at the window's size: a console need
 // not send an event when only the window changes.
@@ -88,7 +88,7 @@ bool readWindow() {
 
 // --- the cell path
 
-CHAR_INFO charInfo(const ScreenEncoding::Cell& cell) {
+CHAR_INFO charInfo(const Cell& cell) {
     CHAR_INFO info;
     info.Char.UnicodeChar = static_cast<WCHAR>(Cp437::toUnicode[cell.character]);
     info.Attributes = cell.attribute;   // the console's attribute is the PC's
@@ -186,13 +186,6 @@ void flush() {
 
 // --- keys
 
-void queueKey(uint16_t word) {
-    if (keyCount < queueSize) {
-        keyQueue[(keyHead + keyCount) % queueSize] = word;
-        ++keyCount;
-    }
-}
-
 void readEvents() {
     INPUT_RECORD records[64];
     DWORD count = 0;
@@ -218,7 +211,7 @@ void readEvents() {
             continue;
         const unsigned repeats = key.bKeyDown && key.wRepeatCount > 1 ? key.wRepeatCount : 1;
         for (unsigned n = 0; n < repeats; ++n)
-            queueKey(static_cast<uint16_t>(word));
+            keys.push(static_cast<uint16_t>(word));
     }
 }
 
@@ -248,13 +241,9 @@ uint16_t readKey() {
     for (;;) {
         // Keys typed while the screen cannot be seen would act unseen.
         if (screen->fullScreen() && screen->tooSmall())
-            keyCount = 0;
-        if (keyCount > 0) {
-            const uint16_t word = keyQueue[keyHead];
-            keyHead = (keyHead + 1) % queueSize;
-            --keyCount;
-            return word;
-        }
+            keys.clear();
+        if (!keys.empty())
+            return keys.pop();
         if (breakFlag)
             return 0;
         flush();
@@ -272,7 +261,7 @@ uint16_t readKey() {
 bool breakRaised() { return breakFlag; }
 
 void discardKeys() {
-    keyCount = 0;
+    keys.clear();
     FlushConsoleInputBuffer(input);
 }
 
@@ -341,7 +330,7 @@ bool openConsole(std::string& problem) {
     ScreenEncoding::Style style;
     style.colours = ScreenEncoding::ColourMode::TrueColour;
     style.glyphs = Glyphs::Set::Utf8;
-    screen = new TerminalScreen::Screen(style);
+    screen.emplace(style);
     windowColumns = windowRows = -1;
     readWindow();
     return true;

@@ -1,8 +1,8 @@
 #include "platform/windows/key_words.h"
 
-#include "platform/posix/cp437.h"
+#include "platform/terminal/cp437.h"
 
-namespace KeyWords {
+namespace Windows::KeyWords {
 
 namespace {
 
@@ -64,4 +64,4 @@ int fromEvent(const KeyEvent& event) {
     return withCharacter(scan, character);
 }
 
-}  // namespace KeyWords
+}  // namespace Windows::KeyWords

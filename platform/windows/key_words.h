@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace KeyWords {
+namespace Windows::KeyWords {
 
 // The fields of a KEY_EVENT_RECORD that matter here.
 struct KeyEvent {
@@ -21,4 +21,4 @@ struct KeyEvent {
 // page 437 lacks).
 int fromEvent(const KeyEvent& event);
 
-}  // namespace KeyWords
+}  // namespace Windows::KeyWords

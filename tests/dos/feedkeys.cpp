@@ -38,6 +38,7 @@
 #include "platform/dos/dos_calls.h"
 #include "tests/dos/dos_tool.h"
 #include "tests/dos/snapshot_format.h"
+#include "tests/dos/tool_calls.h"
 
 extern "C" {
 // The asm side, feedkeys_hook.S.
@@ -149,7 +150,7 @@ uint8_t criticalErrorAnswer(uint8_t allowed) {
     r.x.di = 0x0000;   // write-protected
     r.x.si = r.x.bp = 0;
     r.x.ds = r.x.es = Dos::ourSegment();
-    Dos::interrupt<0x24, Dos::Segments::Given>(r);
+    ToolCalls::interrupt24WithSegments(r);
     return r.h.al;
 }
 
@@ -221,7 +222,7 @@ void takeSnapshot(const char* name, SnapshotFormat::Kind kind, uint16_t exitStat
         buffer[SnapshotFormat::controlCReturnedAt] = answers.controlCReturned;
     }
     for (uint16_t i = 0; i < SnapshotFormat::cellBytes; ++i)
-        buffer[SnapshotFormat::headerSize + i] = Dos::peekByte(l.segment, static_cast<uint16_t>(l.start + i));
+        buffer[SnapshotFormat::headerSize + i] = ToolCalls::peekByte(l.segment, static_cast<uint16_t>(l.start + i));
     if (!writeFile(name, buffer, SnapshotFormat::fileSize))
         Tool::print("FEEDKEYS: cannot write a snapshot\r\n");
 }
@@ -269,7 +270,7 @@ void storeKey(uint16_t word) {
 void raiseBreak() {
     Dos::pokeWord(Dos::biosDataSegment, 0x1A, biosWord(0x1C));
     storeKey(0x0000);
-    Dos::pokeByte(Dos::biosDataSegment, 0x71, static_cast<uint8_t>(Dos::peekByte(Dos::biosDataSegment, 0x71) | 0x80));
+    ToolCalls::pokeByte(Dos::biosDataSegment, 0x71, static_cast<uint8_t>(ToolCalls::peekByte(Dos::biosDataSegment, 0x71) | 0x80));
     Dos::Registers r;
     Dos::interrupt<0x1B>(r);
 }
@@ -333,7 +334,7 @@ uint8_t raiseCriticalError(uint8_t function, uint8_t allowed) {
     r.x.si = Dos::offsetOf(deviceHeader);
     r.x.bp = Dos::ourSegment();
     r.x.ds = r.x.es = Dos::ourSegment();
-    Dos::interrupt<0x24, Dos::Segments::Given>(r);
+    ToolCalls::interrupt24WithSegments(r);
     return r.h.al;
 }
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/posix/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "platform/posix/key_decoder.h"
 
 namespace {

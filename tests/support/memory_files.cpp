@@ -3,13 +3,21 @@
 #include "colours/colour_file.h"
 #include "platform/memory/files.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace MemoryFiles {
 
-ColourScheme load(const std::string& bytes, uint16_t chunk) {
-    ColourFile::initialise(Memory::fileServices(bytes, chunk));
-    loadDefaultColours();
+void unexpectedEnd(uint8_t code) {
+    std::fprintf(stderr, "the colour file ended the run with exit code %d\n", code);
+    std::abort();
+}
+
+ColourScheme::Scheme load(const std::string& bytes, uint16_t chunk) {
+    ColourFile::initialise(Memory::fileServices(bytes, chunk), unexpectedEnd);
+    ColourScheme::loadDefaults();
     ColourFile::loadColourFile();
-    return colourScheme;
+    return ColourScheme::scheme;
 }
 
 }  // namespace MemoryFiles

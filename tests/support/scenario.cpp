@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/posix/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace Scenarios {
 

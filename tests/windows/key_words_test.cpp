@@ -5,7 +5,7 @@
 
 namespace {
 
-using KeyWords::KeyEvent;
+using Windows::KeyWords::KeyEvent;
 
 constexpr uint32_t none = 0, shift = 0x0010, leftAlt = 0x0002, rightAlt = 0x0001, leftCtrl = 0x0008,
                    enhanced = 0x0100;
@@ -52,7 +52,7 @@ TEST(WindowsKeyWords, EventsGiveThePcKeyWords) {
         {"a sequence the console did not know", {true, 0, 0, 0, none}, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(KeyWords::fromEvent(c.event), c.word) << c.what;
+        EXPECT_EQ(Windows::KeyWords::fromEvent(c.event), c.word) << c.what;
 }
 
 }  // namespace

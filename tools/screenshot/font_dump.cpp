@@ -3,6 +3,7 @@
 // screenshot renderer draws with the very glyphs of the machine it ran on.
 // Exit code 0 when the whole font is written, 1 otherwise.
 #include "platform/dos/dos_calls.h"
+#include "tests/dos/tool_calls.h"
 
 extern "C" int comMain() {
     // INT 10h AX=1130h BH=06h: ES:BP the 8x16 font, CX bytes a glyph.
@@ -10,7 +11,7 @@ extern "C" int comMain() {
     font.x.ax = 0x1130;
     font.x.bx = 0x0600;
     font.x.ds = font.x.es = Dos::ourSegment();
-    Dos::interrupt<0x10, Dos::Segments::Given>(font);
+    ToolCalls::interrupt10WithSegments(font);
     const uint16_t height = font.x.cx;
     if (height == 0 || height > 32)
         return 1;

@@ -25,9 +25,9 @@ std::string firstDifference(const std::string& stream, const BenchConsole::Pictu
     terminal.feed(stream);
     for (int row = 0; row < ScreenEncoding::rows; ++row)
         for (int column = 0; column < ScreenEncoding::columns; ++column) {
-            const ScreenEncoding::Cell& want = picture.cells[row][column];
+            const Cell& want = picture.cells[row][column];
             const VtermScreen::Cell seen = terminal.cell(row, column);
-            if (!seen.problem.empty() || !ScreenEncoding::Cell{seen.character, seen.attribute}.looksLike(want))
+            if (!seen.problem.empty() || !Cell{seen.character, seen.attribute}.looksLike(want))
                 return "column " + std::to_string(column + 1) + ", row " + std::to_string(row + 1) + seen.problem;
         }
     return "";

@@ -1,6 +1,6 @@
-#include "platform/posix/glyphs.h"
+#include "platform/terminal/glyphs.h"
 
-#include "platform/posix/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace Glyphs {
 
@@ -31,6 +31,9 @@ const char asciiTable[257] =
 
 char asciiStandIn(uint8_t character) { return asciiTable[character]; }
 
+namespace {
+
+// A code point as UTF-8.
 void appendUtf8(std::string& out, uint32_t codePoint) {
     if (codePoint < 0x80) {
         out += static_cast<char>(codePoint);
@@ -48,8 +51,6 @@ void appendUtf8(std::string& out, uint32_t codePoint) {
         out += static_cast<char>(0x80 | (codePoint & 0x3F));
     }
 }
-
-namespace {
 
 // Every byte spelled out once in each set: drawing appends each glyph whole.
 struct Spelled {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 
 namespace TerminalScreen {
 
@@ -27,7 +27,6 @@ public:
     FoundScreen foundScreen() const;
 
     void setMode3();
-    void putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute);
     void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute);
     void scrollUp(uint8_t attribute);
     void setCursor(uint8_t column, uint8_t row);
@@ -59,6 +58,7 @@ public:
     const ScreenEncoding::Frame& frame() const { return picture; }
 
 private:
+    void putCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute);
     void moveInLine(int column);
 
     ScreenEncoding::Style style;

@@ -1,13 +1,14 @@
-#include "platform/posix/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 
 namespace ScreenEncoding {
 
+namespace {
+
+// The exact CGA palette as 0xRRGGBB.
 const uint32_t cgaPalette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
-
-namespace {
 
 // The PC numbers its colours blue-green-red from bit 0, ANSI red-green-blue.
 int ansiColour(int cga) { return ((cga & 1) << 2) | (cga & 2) | ((cga & 4) >> 2); }
@@ -287,12 +288,15 @@ void appendColumnMove(std::string& out, int fromColumn, int toColumn, bool pendi
     appendShortestMove(out, true, fromColumn, 0, toColumn, 0, pendingWrap, true);
 }
 
+namespace {
 
 int sequenceLength(int count) {
     // ESC [ digits final, the digits left out for 1.
     int digits = count == 1 ? 0 : count < 10 ? 1 : count < 100 ? 2 : 3;
     return 3 + digits;
 }
+
+}  // namespace
 
 void Encoder::invalidate() {
     contentKnown = false;

@@ -10,14 +10,12 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/glyphs.h"
+#include "platform/terminal/glyphs.h"
 
 namespace ScreenEncoding {
 
 constexpr int columns = 80;
 constexpr int rows = 25;
-
-using Cell = ::Cell;
 
 // What the program wants shown: cells, cursor (0-based) and whether it shows.
 struct Frame {
@@ -38,8 +36,6 @@ struct Style {
     bool repeat = false;
 };
 
-// The exact CGA palette as 0xRRGGBB.
-extern const uint32_t cgaPalette[16];
 // The entry of the 256-colour palette (16-255) nearest to a CGA colour.
 int nearestPaletteIndex(int cgaColour);
 

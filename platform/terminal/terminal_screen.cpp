@@ -1,10 +1,9 @@
-#include "platform/posix/terminal_screen.h"
+#include "platform/terminal/terminal_screen.h"
 
 #include <cstdio>
 
 namespace TerminalScreen {
 
-using ScreenEncoding::Cell;
 using ScreenEncoding::columns;
 using ScreenEncoding::Frame;
 using ScreenEncoding::rows;

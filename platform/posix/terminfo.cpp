@@ -2,7 +2,7 @@
 // functions are used, declared here rather than through <term.h>: the
 // library itself is on every system with a terminal, its development files
 // are not, and <term.h> defines hundreds of macros with everyday names.
-#include "platform/posix/terminfo_colours.h"
+#include "platform/posix/terminfo.h"
 
 #include <cstdlib>
 

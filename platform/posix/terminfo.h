@@ -3,7 +3,7 @@
 
 #include <strings.h>
 
-#include "platform/posix/screen_encoder.h"
+#include "platform/terminal/screen_encoder.h"
 
 namespace Terminfo {
 

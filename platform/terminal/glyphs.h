@@ -29,7 +29,4 @@ const Spelling* spellings(Set set);
 // The ASCII character shown for a code page 437 byte in the ASCII set.
 char asciiStandIn(uint8_t character);
 
-// Appends a code point as UTF-8.
-void appendUtf8(std::string& out, uint32_t codePoint);
-
 }  // namespace Glyphs
