@@ -16,8 +16,7 @@
 
 #include "platform/dos/file_calls.h"
 #include "platform/dos/files.h"
-#include "platform/memory/console.h"
-#include "tests/support/scenario.h"
+#include "tests/support/save_decisions.h"
 
 namespace {
 
@@ -223,12 +222,8 @@ int32_t fakeRename(const char* from, const char* to) {
 
 // ------------------------------------------------------------- the runs
 
-const uint8_t oldValues[5] = {2, 14, 4, 15, 12};
-// c moves the main background on, from the old file's colours or the defaults.
-const uint8_t newValues[5] = {3, 14, 4, 15, 12}, newFromDefaults[5] = {1, 7, 1, 7, 15};
-// With a line the writer never writes: no mix of the two files passes for either.
-const std::string oldFile = Scenarios::schemeFileBytes(oldValues) + "Kept from the last save.\r\n";
-std::string newFile;
+using SaveDecisions::oldFile;
+bool overOldFile;   // of the run under way
 
 struct Outcome {
     int exitCode = -1;
@@ -239,15 +234,10 @@ struct Outcome {
 
 std::string describe(const char* name) {
     const auto found = disk.files.find(name);
-    if (found == disk.files.end())
-        return "absent";
-    if (found->second.directory)
+    if (found != disk.files.end() && found->second.directory)
         return "a directory";
-    if (found->second.bytes == newFile)
-        return "new";
-    if (found->second.bytes == oldFile)
-        return "old";
-    return std::to_string(found->second.bytes.size()) + " bytes of neither";
+    return SaveDecisions::describe(found != disk.files.end(), found == disk.files.end() ? "" : found->second.bytes,
+                                   overOldFile);
 }
 
 struct DiskSetup {
@@ -258,12 +248,12 @@ struct DiskSetup {
 
 Outcome runSave(const DiskSetup& setup, int faultAt, Fault fault) {
     disk = Disk{};
-    newFile = Scenarios::schemeFileBytes(setup.oldPresent ? newValues : newFromDefaults);
+    overOldFile = setup.oldPresent;
     disk.freeClusters = setup.freeClusters;
     if (setup.oldPresent) {
         File& f = disk.files["PEL.CFG"];
-        f.bytes = oldFile;
-        f.clusters = clustersFor(oldFile.size());
+        f.bytes = oldFile();
+        f.clusters = clustersFor(f.bytes.size());
     }
     if (setup.temporaryReadOnly) {
         File& f = disk.files["PEL.$$$"];
@@ -273,11 +263,8 @@ Outcome runSave(const DiskSetup& setup, int faultAt, Fault fault) {
     }
     disk.faultAt = faultAt;
     disk.fault = fault;
-    Memory::reset();
-    Memory::pushKey('c');
-    Memory::pushKey('S');
     Outcome outcome;
-    outcome.exitCode = Memory::runProgram(Dos::fileServices());
+    outcome.exitCode = SaveDecisions::runColourKeyAndSave(Dos::fileServices());
     outcome.pelCfg = describe("PEL.CFG");
     outcome.pelTemp = setup.temporaryReadOnly ? (disk.files["PEL.$$$"].bytes == "left over\r\n" ? "left over" : "changed")
                                               : describe("PEL.$$$");
@@ -287,23 +274,12 @@ Outcome runSave(const DiskSetup& setup, int faultAt, Fault fault) {
     return outcome;
 }
 
-std::string callList(const std::vector<Call>& calls) {
-    std::string text;
-    for (Call c : calls)
-        text += std::string(text.empty() ? "" : " ") + callNames[int(c)];
-    return text;
-}
+std::string callList(const std::vector<Call>& calls) { return SaveDecisions::callList(calls, callNames); }
 
 // The rule above.
 std::string breaksTheRule(const DiskSetup& setup, const Outcome& o) {
-    const std::string before = setup.oldPresent ? "old" : "absent";
-    if (o.exitCode == 0 && o.pelCfg == "new")
-        return "";
-    if (o.exitCode == 1 && o.pelCfg == before)
-        return "";
-    if (o.exitCode == 1 && setup.oldPresent && o.pelCfg == "absent" && o.pelTemp == "new")
-        return "";
-    return "exit " + std::to_string(o.exitCode) + ", PEL.CFG " + o.pelCfg + ", PEL.$$$ " + o.pelTemp;
+    const std::string broken = SaveDecisions::breaksTheRule(setup.oldPresent, o.exitCode, o.pelCfg, o.pelTemp == "new");
+    return broken.empty() ? "" : broken + ", PEL.$$$ " + o.pelTemp;
 }
 
 // The save's calls when nothing goes wrong, PEL.CFG there or not.
@@ -398,9 +374,7 @@ TEST_P(DosSaveFault, EndsAsTheTableSays) {
     int at = 0;
     if (c.fault != Fault::None) {
         const std::vector<Call> calls = plainCalls(setup);
-        for (size_t i = 0, seen = 0; i < calls.size() && !at; ++i)
-            if (calls[i] == c.call && ++seen == size_t(c.occurrence))
-                at = int(i) + 1;
+        at = SaveDecisions::whereIs(calls, c.call, c.occurrence);
         ASSERT_GT(at, 0) << "the plain save makes no " << callNames[int(c.call)] << " number " << c.occurrence << ": "
                          << callList(calls);
     }

@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory/console.h"
 #include "platform/windows/file_calls.h"
 #include "platform/windows/files.h"
-#include "tests/support/scenario.h"
+#include "tests/support/save_decisions.h"
 
 namespace {
 
@@ -230,10 +229,8 @@ bool fakeMoveOver(const wchar_t* from, const wchar_t* to) {
 
 // -------------------------------------------------------------- the runs
 
-const uint8_t oldValues[5] = {2, 14, 4, 15, 12};
-const uint8_t newValues[5] = {3, 14, 4, 15, 12}, newFromDefaults[5] = {1, 7, 1, 7, 15};
-const std::string oldFile = Scenarios::schemeFileBytes(oldValues) + "Kept from the last save.\r\n";
-std::string newFile;
+using SaveDecisions::oldFile;
+std::string newFile;   // of the run under way
 
 struct Outcome {
     int exitCode = -1;
@@ -243,15 +240,10 @@ struct Outcome {
     std::vector<Call> calls;
 };
 
-std::string describe() {
+std::string describe(bool overOldFile) {
     const auto found = folder.files.find(folderPath + L"PEL.CFG");
-    if (found == folder.files.end())
-        return "absent";
-    if (found->second.bytes == newFile)
-        return "new";
-    if (found->second.bytes == oldFile)
-        return "old";
-    return std::to_string(found->second.bytes.size()) + " bytes of neither";
+    return SaveDecisions::describe(found != folder.files.end(), found == folder.files.end() ? "" : found->second.bytes,
+                                   overOldFile);
 }
 
 struct FolderSetup {
@@ -261,18 +253,15 @@ struct FolderSetup {
 
 Outcome runSave(const FolderSetup& setup, int faultAt, Fault fault, Call everyCall = Call::Other) {
     folder = Folder{};
-    newFile = Scenarios::schemeFileBytes(setup.oldPresent ? newValues : newFromDefaults);
+    newFile = SaveDecisions::newFile(setup.oldPresent);
     if (setup.oldPresent)
-        folder.files[folderPath + L"PEL.CFG"] = File{oldFile, setup.oldReadOnly};
+        folder.files[folderPath + L"PEL.CFG"] = File{oldFile(), setup.oldReadOnly};
     folder.faultAt = faultAt;
     folder.fault = fault;
     folder.everyCall = everyCall;
-    Memory::reset();
-    Memory::pushKey('c');
-    Memory::pushKey('S');
     Outcome o;
-    o.exitCode = Memory::runProgram(Windows::fileServices());
-    o.pelCfg = describe();
+    o.exitCode = SaveDecisions::runColourKeyAndSave(Windows::fileServices());
+    o.pelCfg = describe(setup.oldPresent);
     for (const auto& f : folder.files)
         if (f.first != folderPath + L"PEL.CFG") {
             ++o.temporariesLeft;
@@ -285,21 +274,10 @@ Outcome runSave(const FolderSetup& setup, int faultAt, Fault fault, Call everyCa
     return o;
 }
 
-std::string callList(const std::vector<Call>& calls) {
-    std::string text;
-    for (Call c : calls)
-        text += std::string(text.empty() ? "" : " ") + callNames[int(c)];
-    return text;
-}
+std::string callList(const std::vector<Call>& calls) { return SaveDecisions::callList(calls, callNames); }
 
-// Where the old file is already gone, exit 1 with the new content whole
-// in the temporary file passes too.
 std::string breaksTheRule(const FolderSetup& setup, const Outcome& o) {
-    if ((o.exitCode == 0 && o.pelCfg == "new") || (o.exitCode == 1 && o.pelCfg == (setup.oldPresent ? "old" : "absent")))
-        return "";
-    if (o.exitCode == 1 && setup.oldPresent && o.pelCfg == "absent" && o.temporaryNew)
-        return "";
-    return "exit " + std::to_string(o.exitCode) + ", PEL.CFG " + o.pelCfg;
+    return SaveDecisions::breaksTheRule(setup.oldPresent, o.exitCode, o.pelCfg, o.temporaryNew);
 }
 
 TEST(WindowsSaveDecisions, APlainSaveReplacesTheOldFile) {
@@ -363,9 +341,7 @@ TEST_P(WindowsSaveFault, EndsAsTheTableSays) {
     int at = 0;
     if (c.fault != Fault::None && !c.every) {
         const std::vector<Call> calls = runSave(setup, 0, Fault::None).calls;
-        for (size_t i = 0; i < calls.size() && !at; ++i)
-            if (calls[i] == c.call)
-                at = int(i) + 1;
+        at = SaveDecisions::whereIs(calls, c.call);
         ASSERT_GT(at, 0) << "the plain save makes no " << callNames[int(c.call)] << ": " << callList(calls);
     }
     Call every = c.every ? c.call : Call::Other;
