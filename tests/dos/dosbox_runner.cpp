@@ -364,6 +364,8 @@ void expectHandedBackAfterAbort(const Result& result) {
     EXPECT_FALSE(end.exitCallSeen) << "the program ended itself";
     EXPECT_EQ(end.breakVector, start.breakVector)
         << std::hex << "INT 1Bh not handed back: " << end.breakVector << " after, " << start.breakVector << " before";
+    EXPECT_EQ(end.controlCVector, start.controlCVector) << "INT 23h";
+    EXPECT_EQ(end.criticalErrorVector, start.criticalErrorVector) << "INT 24h";
     EXPECT_EQ(int(start.breakChecking), 1) << "the run starts with BREAK ON";
     EXPECT_EQ(int(end.breakChecking), int(start.breakChecking)) << "BREAK not handed back";
     // DOS sets INT 22h from the PSP of the program it ends: FEEDKEYS's

@@ -343,13 +343,15 @@ INSTANTIATE_TEST_SUITE_P(EachCall, DosboxCriticalError, ::testing::ValuesIn(disk
 struct AbortCase {
     const char* name;
     uint8_t function;
+    bool inPlace;   // a read-only PEL.$$$ in the way: the save goes over PEL.CFG in place
 };
 
 void PrintTo(const AbortCase& c, std::ostream* out) { *out << c.name; }
 
 const AbortCase abortCases[] = {
-    {"create", 0x3C}, {"write", 0x40}, {"close", 0x3E}, {"open", 0x3D},
-    {"read", 0x3F},   {"delete", 0x41}, {"rename", 0x56},
+    {"create", 0x3C, false}, {"write", 0x40, false},  {"close", 0x3E, false}, {"open", 0x3D, false},
+    {"read", 0x3F, false},   {"delete", 0x41, false}, {"rename", 0x56, false},
+    {"in_place_open", 0x3D, true}, {"in_place_write", 0x40, true},
 };
 
 class DosboxAbort : public ::testing::TestWithParam<AbortCase> {};
@@ -363,6 +365,13 @@ TEST_P(DosboxAbort, HandsBackTheMachineAndKeepsAWholeFile) {
     Machine machine;
     machine.diskErrorAtFunction = abort.function;
     machine.answers = Answers::RetryOnly;
+    if (abort.inPlace) {
+        const std::string driveC = directory + "/c";
+        mkdir(driveC.c_str(), 0755);
+        ASSERT_TRUE(DosboxRun::writeFile(driveC + "/PEL.$$$", "left over\r\n"));
+        ASSERT_EQ(chmod((driveC + "/PEL.$$$").c_str(), 0444), 0);
+        machine.ordinaryUser = true;   // root could write the read-only file
+    }
     const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
     ASSERT_EQ(result.failure, "") << "in " << directory;
     const DosboxRun::Snapshot& end = result.finished;
