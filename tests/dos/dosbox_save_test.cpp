@@ -351,7 +351,8 @@ void PrintTo(const AbortCase& c, std::ostream* out) { *out << c.name; }
 const AbortCase abortCases[] = {
     {"create", 0x3C, false}, {"write", 0x40, false},  {"close", 0x3E, false}, {"open", 0x3D, false},
     {"read", 0x3F, false},   {"delete", 0x41, false}, {"rename", 0x56, false},
-    {"in_place_open", 0x3D, true}, {"in_place_write", 0x40, true},
+    {"in_place_open", 0x3D, true}, {"in_place_read", 0x3F, true}, {"in_place_length", 0x42, true},
+    {"in_place_write", 0x40, true},
 };
 
 class DosboxAbort : public ::testing::TestWithParam<AbortCase> {};
