@@ -300,12 +300,18 @@ int main(int argc, char** argv) {
     // 1 and 2: bytes per key, ours and the peers on the same frames: the
     // default mode for xterm-256color against ncurses in the same colours,
     // 16 colours against ncurses in 16, and 24 bits.
-    ByteCounts::Counts counts[KeyScripts::count], sixteen[KeyScripts::count];
+    // And the mode for a terminal without bce, as inside GNU screen: no
+    // erase in colour, no REP, against ncurses on screen-256color.
+    ByteCounts::Counts counts[KeyScripts::count], sixteen[KeyScripts::count], noBce[KeyScripts::count];
     uint64_t ours24[KeyScripts::count];
+    ScreenEncoding::Style withoutBce = ByteCounts::defaultStyle();
+    withoutBce.backColourErase = false;
+    withoutBce.repeat = false;
     for (size_t i = 0; i < KeyScripts::count; ++i) {
         counts[i] = ByteCounts::measure(KeyScripts::all[i], ByteCounts::defaultStyle());
         sixteen[i] = ByteCounts::measure(KeyScripts::all[i], ByteCounts::defaultStyle(ColourMode::Sixteen));
         ours24[i] = ByteCounts::measure(KeyScripts::all[i], ByteCounts::defaultStyle(ColourMode::TrueColour)).ours;
+        noBce[i] = ByteCounts::measure(KeyScripts::all[i], withoutBce, "screen-256color");
     }
 
     // 3: CPU per key, in the process.
@@ -444,6 +450,16 @@ int main(int argc, char** argv) {
     }
     std::printf("\nByte targets: %s. CPU per key in the process, median of %d repetitions (target <= 10 us): %s.\n",
                 allMet ? "all met" : "MISSED", repetitions, cpuMet ? "met" : "MISSED");
+    std::printf("\nBytes per key without bce, as inside GNU screen (TERM=screen-256color, whose entry has no bce; "
+                "no REP under screen): every blank written as a space. No target: for scale.\n\n");
+    std::printf("| Key | ours B/key, no bce | ncurses B/key, screen-256color | ours/ncurses | ours with bce |\n");
+    std::printf("|---|---:|---:|---:|---:|\n");
+    for (size_t i = 0; i < KeyScripts::count; ++i) {
+        const unsigned keys = counts[i].keys;
+        std::printf("| %s | %s | %s | %s | %s |\n", KeyScripts::all[i].name, perKey(noBce[i].ours, keys).c_str(),
+                    noBce[i].ncursesRan ? perKey(noBce[i].ncurses, keys).c_str() : "not run",
+                    ratio(noBce[i].ours, noBce[i].ncurses).c_str(), perKey(counts[i].ours, keys).c_str());
+    }
     std::printf("Start-up of pelcfg in a pty to the first complete screen: %s.\n", startup.c_str());
     std::printf("Size of PELCFG.COM (target <= 8192 bytes): %s%s.\n", comSize.c_str(),
                 comSize == "not built" ? "" : comMet ? ", met" : ", MISSED");

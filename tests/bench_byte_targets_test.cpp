@@ -12,6 +12,7 @@
 
 #include "bench/byte_counts.h"
 #include "bench/key_scripts.h"
+#include "tests/support/erase_check.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
@@ -76,6 +77,22 @@ TEST_P(ByteTargets, DrawsTheFrameWithinTheTargets) {
             EXPECT_LE(counts.ours, ncurses256) << "24-bit against ncurses in 256 colours";
             break;
         }
+    }
+}
+
+// Without bce (GNU screen): no target, but the stream must draw the frame
+// with no erase in colour, and a key that changes nothing sends nothing.
+TEST_P(ByteTargets, WithoutBceDrawsTheFrameWithoutAnEraseInColour) {
+    const KeyScripts::Script& script = KeyScripts::all[GetParam()];
+    ScreenEncoding::Style style = ByteCounts::defaultStyle();
+    style.backColourErase = false;
+    style.repeat = false;
+    const ByteCounts::Counts counts = ByteCounts::measure(script, style, "screen-256color");
+    ASSERT_GT(counts.naive, 0u) << "the script ended before its keys were measured";
+    EXPECT_EQ(firstDifference(counts.oursStream, counts.picture), "");
+    EXPECT_EQ(EraseCheck::erasesInColour(counts.oursStream, false, false), "");
+    if (script.target == 0) {
+        EXPECT_EQ(counts.ours, 0u) << "a key that changes nothing must send nothing";
     }
 }
 

@@ -52,7 +52,14 @@ if(PELCFG_VTERM_INCLUDE_DIR AND PELCFG_VTERM_LIBRARY)
   target_include_directories(pelcfg_vterm INTERFACE ${PELCFG_VTERM_INCLUDE_DIR})
   target_link_libraries(pelcfg_vterm INTERFACE ${PELCFG_VTERM_LIBRARY})
 endif()
-pelcfg_test_group(terminal PELCFG_VTERM_INCLUDE_DIR PELCFG_VTERM_LIBRARY)
+# The terminal build also runs under a real GNU screen and a real bash.
+find_program(PELCFG_SCREEN screen)
+find_program(PELCFG_BASH bash)
+pelcfg_test_group(terminal PELCFG_VTERM_INCLUDE_DIR PELCFG_VTERM_LIBRARY PELCFG_SCREEN PELCFG_BASH)
+
+# The save under strace's fault injection.
+find_program(PELCFG_STRACE strace)
+pelcfg_test_group(faults PELCFG_STRACE)
 
 # clang builds the fuzz targets and the strict POSIX compile; libFuzzer
 # comes with its run-time library, which a small link shows.

@@ -460,4 +460,95 @@ TEST_F(SaveFaults, FileSizeLimitReachedDuringAnInPlaceWrite) {
     expectOldFileWholeAndAlone();
 }
 
+// A PEL.CFG the user may write but not read, in a folder they cannot
+// write: only an overwrite in place could save it, and that could not put
+// the old bytes back. It is not made: the failure display, exit 1, the file
+// untouched, with or without a write that would have stopped part-way.
+TEST_F(SaveFaults, AFileThatCannotBeReadIsNotOverwrittenInPlace) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file of the user's in a folder that is not needs root to set up";
+    for (const long limit : {-1L, 100L}) {
+        SCOPED_TRACE(limit < 0 ? "no file size limit" : "the write would stop at byte 100");
+        TearDown();
+        SetUp();
+        ASSERT_EQ(chown((directory + "/PEL.CFG").c_str(), nobody, nogroup), 0);
+        ASSERT_EQ(chmod((directory + "/PEL.CFG").c_str(), 0200), 0);
+        chmod(directory.c_str(), 0755);
+        const Outcome outcome = runSaveInChild(directory, [limit] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            if (limit >= 0 && setrlimit(RLIMIT_FSIZE, &size) != 0)
+                return int(SetupFailed);
+            return becomeUser(nobody, {nogroup});
+        });
+        ASSERT_EQ(outcome.prepared, 0);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.failureShown);
+        EXPECT_NE(outcome.reason.find("cannot be read"), std::string::npos) << outcome.reason;
+        expectOldFileWholeAndAlone();
+        struct stat after;
+        ASSERT_EQ(stat((directory + "/PEL.CFG").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0200u);
+    }
+}
+
+// Two saves in place at the same moment (a second hard link forces them
+// in place), one file a byte longer than the other: the file is always one
+// of the two whole, never one with a byte of the other left after it.
+TEST_F(SaveFaults, TwoSavesInPlaceAtOnceNeverMix) {
+    const uint8_t shortValues[5] = {3, 14, 4, 15, 12}, longValues[5] = {10, 14, 4, 15, 12};
+    const std::string shorter = Scenarios::schemeFileBytes(shortValues), longer = Scenarios::schemeFileBytes(longValues);
+    ASSERT_EQ(link((directory + "/PEL.CFG").c_str(), (directory + "/second-name").c_str()), 0);
+    int mixed = 0, rounds = 0;
+    for (; rounds < 150 && mixed == 0; ++rounds) {
+        // From either file: from the shorter, a save that found it short
+        // must still cut what the longer save wrote meanwhile.
+        const bool fromLonger = rounds % 2 == 1;
+        {
+            FILE* f = fopen((directory + "/PEL.CFG").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            const std::string& start = fromLonger ? longer : shorter;
+            fwrite(start.data(), 1, start.size(), f);
+            fclose(f);
+        }
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        pid_t savers[2];
+        for (int which = 0; which < 2; ++which) {
+            savers[which] = fork();
+            ASSERT_GE(savers[which], 0);
+            if (savers[which] == 0) {
+                close(gate[1]);
+                char go;
+                if (chdir(directory.c_str()) != 0 || read(gate[0], &go, 1) != 0)
+                    _exit(SetupFailed);
+                Scenarios::Scenario s;
+                // C steps the main background, 15 back to 0: from 3 or 10 to
+                // 3 (the shorter file) or 10 (the longer), at least once.
+                const int from = fromLonger ? 10 : 3, to = which == 0 ? 3 : 10;
+                const int presses = (to - from + 16) % 16 + (from == to ? 16 : 0);
+                for (int i = 0; i < presses; ++i)
+                    s.keys.push_back({Scenarios::Key::Character, 'c'});
+                s.keys.push_back({Scenarios::Key::Character, 'S'});
+                _exit(MemoryRun::run(s).exitCode);
+            }
+        }
+        close(gate[0]);
+        close(gate[1]);   // both go at once
+        for (pid_t saver : savers) {
+            int status = 0;
+            waitpid(saver, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << rounds << ": a save failed";
+        }
+        std::string bytes;
+        ASSERT_TRUE(Scenarios::readWholeFile(directory + "/PEL.CFG", bytes));
+        if (bytes != shorter && bytes != longer) {
+            ++mixed;
+            ADD_FAILURE() << "round " << rounds << ": mixed:\n" << bytes;
+        }
+    }
+    EXPECT_EQ(Scenarios::strayFiles(directory), "second-name ") << "a temporary file was left behind";
+    std::printf("%d rounds, %d mixed\n", rounds, mixed);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/terminal/screen_encoder.h"
+#include "tests/support/erase_check.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
@@ -178,14 +179,31 @@ void expectShows(const VtermScreen& terminal, const Frame& frame, const std::str
     }
 }
 
-class EncoderRoundTrip : public ::testing::TestWithParam<Style> {};
+struct RoundTripCase {
+    Style style;
+    int windowColumns, windowRows;   // the terminal's size; 0: not known
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* out) {
+    *out << "colours " << static_cast<int>(c.style.colours) << (c.style.repeat ? ", REP" : "")
+         << (c.style.backColourErase ? ", bce" : ", no bce") << ", " << c.windowColumns << "x" << c.windowRows;
+}
+
+class EncoderRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 // Random changes of every kind: single cells, runs along a row, cells of
 // the last column, the whole screen, cursor moves and visibility; after
-// each, the terminal must show the frame, and encoding it again sends nothing.
+// each, the terminal must show the frame, and encoding it again sends
+// nothing. Without bce no erase may be in a colour; on a terminal larger
+// than the picture every cell beside it keeps the terminal's default colours.
 TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing) {
-    Encoder encoder(GetParam());
-    VtermScreen terminal;
+    const RoundTripCase c = GetParam();
+    const bool larger = c.windowColumns > columns || c.windowRows > rows;
+    Encoder encoder(c.style);
+    encoder.setWindow(c.windowColumns, c.windowRows);
+    VtermScreen terminal(larger ? c.windowRows : rows, larger ? c.windowColumns : columns);
+    // Whatever the shell left there, in its colours.
+    terminal.feed("\x1b[H\x1b[2J\x1b[31;47mold lines\r\n\x1b[0mand more");
     Frame frame;
     std::mt19937 random(1234);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -247,6 +265,16 @@ TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing)
         encoder.encode(frame, out);
         terminal.feed(out);
         expectShows(terminal, frame, "step " + std::to_string(step));
+        if (!c.style.backColourErase || larger) {
+            const bool bce = c.style.backColourErase, narrow = c.windowColumns <= columns;
+            ASSERT_EQ(EraseCheck::erasesInColour(out, bce, bce && narrow), "") << "step " << step;
+        }
+        for (int row = 0; larger && row < c.windowRows; ++row)
+            for (int column = row < rows ? columns : 0; column < c.windowColumns; ++column) {
+                const VtermScreen::Cell beside = terminal.cell(row, column);
+                ASSERT_TRUE(beside.character == ' ' && beside.problem.find("default colours") != std::string::npos)
+                    << "step " << step << ": cell " << column + 1 << "," << row + 1 << " beside the picture";
+            }
         if (HasFailure())
             return;
         std::string again;
@@ -255,11 +283,17 @@ TEST_P(EncoderRoundTrip, TerminalShowsEveryFrameAndAnUnchangedFrameSendsNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryColourModeWithAndWithoutRepeats, EncoderRoundTrip,
-                         ::testing::Values(Style{ColourMode::Sixteen, Glyphs::Set::Utf8, false},
-                                           Style{ColourMode::Sixteen, Glyphs::Set::Utf8, true},
-                                           Style{ColourMode::Indexed256, Glyphs::Set::Utf8, true},
-                                           Style{ColourMode::TrueColour, Glyphs::Set::Utf8, false}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryColourModeWithAndWithoutRepeatsAndBce, EncoderRoundTrip,
+    ::testing::Values(RoundTripCase{Style{ColourMode::Sixteen, Glyphs::Set::Utf8, false}, 80, 25},
+                      RoundTripCase{Style{ColourMode::Sixteen, Glyphs::Set::Utf8, true}, 0, 0},
+                      RoundTripCase{Style{ColourMode::Indexed256, Glyphs::Set::Utf8, true}, 80, 25},
+                      RoundTripCase{Style{ColourMode::TrueColour, Glyphs::Set::Utf8, false}, 80, 25},
+                      RoundTripCase{Style{ColourMode::Indexed256, Glyphs::Set::Utf8, false, false}, 80, 25},
+                      RoundTripCase{Style{ColourMode::Sixteen, Glyphs::Set::Utf8, true, false}, 80, 25},
+                      RoundTripCase{Style{ColourMode::Indexed256, Glyphs::Set::Utf8, true}, 100, 32},
+                      RoundTripCase{Style{ColourMode::Sixteen, Glyphs::Set::Utf8, false}, 80, 30},
+                      RoundTripCase{Style{ColourMode::TrueColour, Glyphs::Set::Utf8, true, false}, 132, 25}));
 
 TEST(EncoderTest, OneChangedCellCostsOneMoveAndItsGlyph) {
     Encoder encoder(Style{});
@@ -306,40 +340,50 @@ TEST(EncoderTest, ClearsAndRedrawsEverythingAfterInvalidate) {
     expectShows(terminal, frame, "after invalidate");
 }
 
-// The shell's prompt starts a line of its own: below the cursor, unless the
-// cursor stands at the start of a row without a glyph.
-TEST(EncoderTest, LeaveStartsALineOfItsOwnInTheTerminalsColours) {
+// The shell's prompt comes below the screen, at the start of the row below
+// row 24, wherever the program left the cursor: after the last column
+// written (a pending wrap), on an empty row, among the menu lines.
+TEST(EncoderTest, LeaveGoesBelowTheScreenInTheTerminalsColours) {
     struct Case {
         int column, row;
-        int shownColumn, shownRow;
+        int windowRows;
     };
     const Case cases[] = {
-        {73, 23, 0, 24},
-        {0, 23, 0, 23},   // the row is empty: the prompt can stand there
-        {0, 10, 0, 11},   // '*' stands on it
-        {5, 5, 0, 6},
+        {73, 23, 25}, {0, 23, 25}, {0, 10, 25}, {5, 18, 25}, {79, 24, 25}, {0, 0, 25},
+        {5, 18, 24},   // the shell's line scrolls the screen up by one, as after S
+        {79, 3, 32},
     };
     for (const Case& c : cases) {
         Encoder encoder(Style{});
-        VtermScreen terminal;
+        encoder.setWindow(80, c.windowRows);
+        VtermScreen terminal(c.windowRows, 80);
         Frame frame;
         frame.cells[10][10] = Cell{'*', 0x9C};
+        frame.cells[3][79] = Cell{'#', 0x1F};
         frame.cursorColumn = static_cast<uint8_t>(c.column);
         frame.cursorRow = static_cast<uint8_t>(c.row);
         frame.cursorVisible = false;
         std::string out;
         encoder.encode(frame, out);
-        encoder.leave(frame, out);
+        frame.cells[3][79].character = '%';   // the last column written last: a pending wrap
+        encoder.encode(frame, out);
+        encoder.leave(out, true);
         terminal.feed(out);
-        const std::string where = std::to_string(c.column) + "," + std::to_string(c.row);
+        const std::string where = std::to_string(c.column) + "," + std::to_string(c.row) + " in " +
+                                  std::to_string(c.windowRows) + " rows";
+        const int below = c.windowRows == 24 ? 23 : 24;   // after the scroll, the last row
+        const int scrolled = c.windowRows == 24 ? 1 : 0;
         EXPECT_TRUE(terminal.cursorVisible()) << where;
-        EXPECT_EQ(terminal.cursorColumn(), c.shownColumn) << where;
-        EXPECT_EQ(terminal.cursorRow(), c.shownRow) << where;
+        EXPECT_EQ(terminal.cursorColumn(), 0) << where;
+        EXPECT_EQ(terminal.cursorRow(), below) << where;
         terminal.feed("x");   // written after the hand-back: the terminal's own colours
-        const VtermScreen::Cell after = terminal.cell(c.shownRow, c.shownColumn);
+        const VtermScreen::Cell after = terminal.cell(below, 0);
         EXPECT_EQ(after.character, 'x') << where;
         EXPECT_NE(after.problem.find("default colours"), std::string::npos) << where << ": attributes were not reset";
-        EXPECT_EQ(terminal.cell(10, 10).character, '*') << where << ": the last screen must stay";
+        for (int column = 1; column < 80; ++column)
+            EXPECT_NE(terminal.cell(below, column).problem.find("default colours"), std::string::npos)
+                << where << ": the shell's line is not in its own colours at column " << column + 1;
+        EXPECT_EQ(terminal.cell(10 - scrolled, 10).character, '*') << where << ": the last screen must stay";
     }
 }
 

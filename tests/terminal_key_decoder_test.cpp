@@ -143,6 +143,7 @@ struct TimedStep {
 struct TimedCase {
     const char* name;
     std::vector<TimedStep> steps;
+    uint64_t delayMs = KeyDecoding::defaultEscapeDelayMs;
 };
 
 void PrintTo(const TimedCase& c, std::ostream* out) { *out << c.name; }
@@ -157,7 +158,7 @@ TimedStep pauseUntil(uint64_t atMs, Words keys, bool waitingAfter) {
 class TimedInput : public ::testing::TestWithParam<TimedCase> {};
 
 TEST_P(TimedInput, GivesEachKeyWhenItsTimeComes) {
-    Decoder decoder;
+    Decoder decoder(GetParam().delayMs);
     const std::vector<TimedStep>& steps = GetParam().steps;
     uint64_t lastByteMs = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -172,35 +173,67 @@ TEST_P(TimedInput, GivesEachKeyWhenItsTimeComes) {
         EXPECT_EQ(out, step.keys) << "step " << i << " at " << step.atMs << " ms";
         EXPECT_EQ(decoder.waiting(), step.waitingAfter) << "step " << i << " at " << step.atMs << " ms";
         if (decoder.waiting()) {
-            EXPECT_EQ(decoder.deadline(), lastByteMs + KeyDecoding::escapeDelayMs) << "step " << i;
+            EXPECT_EQ(decoder.deadline(), lastByteMs + GetParam().delayMs) << "step " << i;
         }
     }
 }
 
-// The delay is 50 ms, counted from the last byte; a byte that comes after
-// it ends the wait by itself, whether or not advance() was called between.
+// The delay is 100 ms unless ESCDELAY says otherwise, counted from the last
+// byte; a byte that comes after it ends the wait by itself, whether or not
+// advance() was called between. An arrow key whose bytes come 80 ms apart
+// (a slow link) is still the arrow key.
 INSTANTIATE_TEST_SUITE_P(
     EscapeDelay, TimedInput,
     ::testing::Values(
         TimedCase{"LoneEscapeComesAfterTheDelay",
-                  {byteAt(0x1B, 100, {}, true), pauseUntil(149, {}, true), pauseUntil(150, {27}, false)}},
+                  {byteAt(0x1B, 100, {}, true), pauseUntil(199, {}, true), pauseUntil(200, {27}, false)}},
         TimedCase{"TheDelayRunsFromTheLastByte",
-                  {byteAt(0x1B, 0, {}, true), byteAt('[', 40, {}, true), pauseUntil(80, {}, true),
-                   byteAt('A', 85, {up}, false)}},
+                  {byteAt(0x1B, 0, {}, true), byteAt('[', 80, {}, true), pauseUntil(160, {}, true),
+                   byteAt('A', 170, {up}, false)}},
         TimedCase{"AByteJustBeforeTheDelayStillBelongsToTheSequence",
-                  {byteAt(0x1B, 0, {}, true), byteAt('O', 49, {}, true), byteAt('P', 98, {f(1)}, false)}},
+                  {byteAt(0x1B, 0, {}, true), byteAt('O', 99, {}, true), byteAt('P', 198, {f(1)}, false)}},
+        TimedCase{"AnArrowKeySplit80MsApartIsTheArrowKey",
+                  {byteAt(0x1B, 0, {}, true), pauseUntil(80, {}, true), byteAt('[', 80, {}, true),
+                   byteAt('A', 80, {up}, false)}},
         TimedCase{"ALateByteAfterEscapeIsAKeyOfItsOwn",
-                  {byteAt(0x1B, 0, {}, true), byteAt('y', 50, {27, 'y'}, false)}},
+                  {byteAt(0x1B, 0, {}, true), byteAt('y', 100, {27, 'y'}, false)}},
         TimedCase{"ALateByteCutsASequenceOff",
                   {byteAt(0x1B, 0, {}, true), byteAt('[', 10, {}, true), byteAt('A', 200, {other, 'A'}, false)}},
         TimedCase{"ALateEscapeStartsTheNextWait",
-                  {byteAt(0x1B, 0, {}, true), byteAt(0x1B, 60, {27}, true), pauseUntil(109, {}, true),
-                   pauseUntil(110, {27}, false)}},
+                  {byteAt(0x1B, 0, {}, true), byteAt(0x1B, 120, {27}, true), pauseUntil(219, {}, true),
+                   pauseUntil(220, {27}, false)}},
         TimedCase{"AnUnfinishedUtf8CharacterEndsAfterTheDelay",
-                  {byteAt(0xC3, 0, {}, true), pauseUntil(49, {}, true), pauseUntil(50, {other}, false)}},
+                  {byteAt(0xC3, 0, {}, true), pauseUntil(99, {}, true), pauseUntil(100, {other}, false)}},
         TimedCase{"APauseWithNothingWaitingGivesNothing",
-                  {pauseUntil(10, {}, false), byteAt('a', 20, {'a'}, false), pauseUntil(500, {}, false)}}),
+                  {pauseUntil(10, {}, false), byteAt('a', 20, {'a'}, false), pauseUntil(500, {}, false)}},
+        TimedCase{"ALongerDelayWaitsLonger",
+                  {byteAt(0x1B, 0, {}, true), pauseUntil(200, {}, true), byteAt('[', 250, {}, true),
+                   byteAt('B', 250, {down}, false)},
+                  300},
+        TimedCase{"AShorterDelayEndsTheEscapeSooner",
+                  {byteAt(0x1B, 0, {}, true), pauseUntil(25, {27}, false)},
+                  25},
+        // ESCDELAY=0: no wait at all, but bytes read together stay one key.
+        TimedCase{"NoDelayStillKeepsBytesThatCameTogether",
+                  {byteAt(0x1B, 5, {}, true), byteAt('[', 5, {}, true), byteAt('A', 5, {up}, false),
+                   byteAt(0x1B, 6, {}, true), pauseUntil(6, {27}, false)},
+                  0}),
     [](const ::testing::TestParamInfo<TimedCase>& info) { return std::string(info.param.name); });
+
+// ESCDELAY as ncurses reads it: milliseconds in digits; anything else is
+// the default, and no wait is longer than the longest.
+TEST(KeyDecoderTest, TheEscapeDelayComesFromEscdelayWhereItIsANumber) {
+    const struct {
+        const char* text;
+        uint64_t ms;
+    } cases[] = {
+        {nullptr, 100}, {"", 100}, {"0", 0}, {"25", 25}, {"1000", 1000}, {"0250", 250},
+        {"10000", 10000}, {"10001", 10000}, {"99999999999999999999999", 10000},
+        {"-5", 100}, {"1e3", 100}, {" 50", 100}, {"50ms", 100}, {"abc", 100},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyDecoding::escapeDelayFrom(c.text), c.ms) << (c.text ? c.text : "(unset)");
+}
 
 TEST(KeyDecoderTest, ResetForgetsAnUnfinishedSequence) {
     Decoder decoder;

@@ -180,11 +180,13 @@ TEST_F(TerminalScreenTest, TooSmallShowsANoticeThenRepaintsWhenLargeEnough) {
     TextConsole::writeText("?");
     const std::string repaint = take();
     EXPECT_LT(repaint.find("\x1b[H\x1b[2J"), repaint.find("hello")) << "no clear before the repaint";
-    EXPECT_EQ(repaint.find("\x1b[0;"), 0u) << "the attributes the notice left were not reset";
+    EXPECT_EQ(repaint.find("\x1b[0"), 0u) << "the attributes the notice left were not reset";
     VtermScreen large(30, 100);
     large.feed(repaint);
     EXPECT_EQ(rowText(large, 0, 100, false), "hello world!?");
     EXPECT_EQ(large.cell(0, 0).problem, "");
+    EXPECT_NE(large.cell(0, 80).problem.find("default colours"), std::string::npos) << "beside the picture";
+    EXPECT_NE(large.cell(25, 0).problem.find("default colours"), std::string::npos) << "below the picture";
 
     screen->setTerminalSize(120, 40);   // any resize repaints: terminals rewrap or clear on their own
     TextConsole::moveCursor(1, 2);
@@ -276,7 +278,7 @@ TEST_F(TerminalScreenTest, TwentyFourRowsShowTheProgramUntilRow25IsUsed) {
     EXPECT_EQ(rowText(terminal, 23), "row 24");
 }
 
-TEST_F(TerminalScreenTest, LeaveInFullScreenStartsTheLineBelowWhereTheProgramLeftTheCursor) {
+TEST_F(TerminalScreenTest, LeaveInFullScreenGoesBelowRow24WhereverTheProgramLeftTheCursor) {
     start();
     TextConsole::setTextMode80x25();
     VideoBios::setCursorShape(0x3030);
@@ -288,8 +290,8 @@ TEST_F(TerminalScreenTest, LeaveInFullScreenStartsTheLineBelowWhereTheProgramLef
     const std::string bytes = take();
     terminal.feed(bytes);
     EXPECT_TRUE(terminal.cursorVisible());
-    EXPECT_EQ(terminal.cursorColumn(), 0) << "the shell's prompt starts a line of its own";
-    EXPECT_EQ(terminal.cursorRow(), 18);
+    EXPECT_EQ(terminal.cursorColumn(), 0) << "the shell's prompt starts below the screen";
+    EXPECT_EQ(terminal.cursorRow(), 24);
     EXPECT_NE(bytes.find("\x1b[0m"), std::string::npos);
     EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "the last screen must stay";
 }

@@ -70,16 +70,27 @@ bool tputHasRepeat(const std::string& term) {
     return tput(term, "rep", text) == 0 && !text.empty();
 }
 
+// A flag: tput answers 0 where the entry has it. Where there is no entry
+// at all the program takes bce as there, as it takes the colours.
+bool tputHasFlagOrNoEntry(const std::string& term, const char* flag) {
+    std::string text;
+    const int status = tput(term, flag, text);
+    return status == 0 || status >= 2;
+}
+
 TEST(TerminfoTest, AgreesWithTputOnTheMachinesEntries) {
     Environment home("HOME", "/nonexistent"), only("TERMINFO", std::nullopt), dirs("TERMINFO_DIRS", std::nullopt);
     ASSERT_EQ(tputColours("xterm-256color"), 256) << "tput and the xterm-256color entry are needed here";
     ASSERT_TRUE(tputHasRepeat("xterm-256color"));
     ASSERT_FALSE(tputHasRepeat("vt100"));
-    for (const char* term : {"xterm-256color", "xterm", "vt100", "linux", "dumb", "screen", "ansi",
-                             "tmux-256color", "xterm-direct", "no-such-terminal"}) {
+    ASSERT_TRUE(tputHasFlagOrNoEntry("xterm-256color", "bce"));
+    ASSERT_FALSE(tputHasFlagOrNoEntry("screen", "bce")) << "GNU screen's entry has no bce";
+    for (const char* term : {"xterm-256color", "xterm", "vt100", "linux", "dumb", "screen", "screen-256color",
+                             "ansi", "tmux-256color", "xterm-direct", "no-such-terminal"}) {
         const Terminfo::Capabilities found = capabilitiesFor(term);
         EXPECT_EQ(found.colours, tputColours(term)) << term;
         EXPECT_EQ(found.repeat, tputHasRepeat(term)) << term;
+        EXPECT_EQ(found.backColourErase, tputHasFlagOrNoEntry(term, "bce")) << term;
     }
 }
 

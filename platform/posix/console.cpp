@@ -35,6 +35,9 @@ struct Terminal {
     struct termios foundModes;
     bool modesTaken = false;   // raw mode is set and must be undone
     bool opened = false;       // the program may have drawn: leave() owes the terminal its bytes
+    // Suspended: the terminal was handed back as at the end of a run, and
+    // nothing is written to it or asked of it until the run takes it again.
+    bool handedBack = false;
     std::optional<TerminalScreen::Screen> screen;
     std::string output;
     uint64_t outputGiveUpAt = 0;   // after a break: the end of the wait for a terminal that takes nothing
@@ -94,7 +97,8 @@ void onContinue(int) {
 // and the signal then does what it does by default.
 void onFault(int signal) {
     if (state.rawSet) {
-        static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
+        // Below row 24, as every way out leaves it, in the terminal's colours.
+        static const char reset[] = "\x1b[24H\x1b[0m\r\n\x1b[K\x1b[?25h";
         if (state.screen && state.screen->fullScreen() && write(state.fd, reset, sizeof reset - 1) < 0) {
             // Nothing more can be done for the screen.
         }
@@ -237,6 +241,8 @@ void noteTerminalSize() {
 }
 
 void flush() {
+    if (state.handedBack)
+        return;   // no frame after the modes went back
     if (state.resizeFlag) {
         state.resizeFlag = 0;
         noteTerminalSize();
@@ -304,16 +310,20 @@ int setModes(const struct termios& modes) {
     return result;
 }
 
-// Ctrl-Z: the terminal handed back as at the end of a run, then the stop
-// that SIGTSTP makes by default. (In an orphaned process group the system
-// does not stop the process, and the run goes on.)
-void suspend() {
+// The job's process group owns the terminal. A job in the background must
+// not touch it: the system would stop it for a change of modes, and what
+// it wrote would land among the shell's lines. Where the terminal cannot
+// say (it hung up), the next read or write finds that out.
+bool inForeground() {
+    const pid_t owner = tcgetpgrp(state.fd);
+    return owner < 0 || owner == getpgrp();
+}
+
+// The stop that SIGTSTP makes by default, with the terminal handed back.
+// (In an orphaned process group the system does not stop the process, and
+// the run goes on.)
+void stopHere() {
     state.suspendFlag = 0;
-    state.screen->leave(state.output);
-    writeAll(state.output);
-    state.output.clear();
-    tcsetattr(state.fd, TCSADRAIN, &state.foundModes);
-    state.rawSet = 0;
     struct sigaction stop, mine;
     std::memset(&stop, 0, sizeof stop);
     stop.sa_handler = SIG_DFL;
@@ -324,12 +334,43 @@ void suspend() {
     state.continueFlag = 1;
 }
 
-// Going on after a stop: raw mode again, and the whole screen, which the
-// shell has written over meanwhile.
+// Ctrl-Z: the terminal handed back as at the end of a run, then the stop.
+void suspend() {
+    state.suspendFlag = 0;
+    state.screen->leave(state.output);
+    writeAll(state.output);
+    state.output.clear();
+    tcsetattr(state.fd, TCSADRAIN, &state.foundModes);
+    state.rawSet = 0;
+    state.handedBack = true;
+    stopHere();
+}
+
+// How often a job waiting in the background looks whether the terminal is
+// its own again, should the shell give it back without a SIGCONT.
+constexpr int backgroundCheckMs = 500;
+
+// Going on after a stop. With a break pending (kill %1 sends SIGTERM, then
+// SIGCONT) the run ends at once, without touching the terminal: the modes
+// stay as they were handed back, and no frame follows them. In the
+// background (bg, or kill %1 of a job that stays there) it waits, the
+// terminal untouched, until it is in the foreground again. Then raw mode
+// again, and the whole screen, which the shell has written over meanwhile.
 void resume() {
     state.continueFlag = 0;
+    while (!state.breakFlag && !inForeground()) {
+        if (state.suspendFlag)
+            stopHere();   // kill -TSTP while it waits: the terminal was never taken back
+        struct pollfd wakeUp = {state.wakePipe[0], POLLIN, 0};
+        if (poll(&wakeUp, 1, backgroundCheckMs) > 0)
+            drainWakePipe();
+    }
+    state.continueFlag = 0;
+    if (state.breakFlag)
+        return;
     if (setModes(rawModes(state.foundModes)) == 0)
         state.rawSet = 1;
+    state.handedBack = false;
     noteTerminalSize();
     state.screen->repaint();
     flush();
@@ -345,6 +386,8 @@ uint16_t readKey() {
             suspend();
         if (state.continueFlag)
             resume();
+        if (state.breakFlag && (state.handedBack || !inForeground()))
+            return 0;   // ends without a word more to the terminal
         if (state.resizeFlag)
             flush();   // repaints for the new size
         if (screenHidden())
@@ -382,7 +425,8 @@ bool breakRaised() { return state.breakFlag != 0; }
 void discardKeys() {
     state.keys.clear();
     state.decoder.reset();
-    tcflush(state.fd, TCIFLUSH);
+    if (!state.handedBack && inForeground())
+        tcflush(state.fd, TCIFLUSH);
 }
 
 uint16_t equipmentFlags() { return state.equipment; }
@@ -399,6 +443,8 @@ ScreenEncoding::Style styleFor(const Terminfo::Capabilities& found) {
     // screen repeat no glyph outside ASCII, so under a TERM copied from the
     // outer terminal a line of box drawing would shrink to one glyph.
     style.repeat = found.repeat && !std::getenv("TMUX") && !std::getenv("STY");
+    // Without bce every blank is drawn, as a space in its colours.
+    style.backColourErase = found.backColourErase;
     // Box drawing needs a UTF-8 locale; elsewhere ASCII stand-ins.
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
@@ -452,13 +498,20 @@ void closeOnce(int& fd) {
 // The one way back, from a failed opening as from the end of a run: each
 // thing held is handed back and forgotten.
 void release() {
-    if (state.opened && state.screen) {
+    // Handed back at a suspend, or in the background: the terminal is the
+    // shell's now, and stays as it is.
+    const bool terminalOurs = state.fd >= 0 && !state.handedBack && inForeground();
+    if (state.opened && state.screen && terminalOurs) {
         state.screen->leave(state.output);
         writeAll(state.output);
     }
     state.opened = false;
     state.output.clear();
     state.screen.reset();
+    if (state.modesTaken && !terminalOurs) {
+        state.rawSet = 0;
+        state.modesTaken = false;
+    }
     if (state.modesTaken) {
         // Keys typed but not read are dropped with the modes, so that
         // nothing of an escape sequence lands in the shell.
@@ -493,6 +546,7 @@ bool acquire(std::string& problem) {
         return false;
     }
     catchSignals();
+    state.decoder.setEscapeDelay(KeyDecoding::escapeDelayFrom(std::getenv("ESCDELAY")));
 
     // Fewer than 8 colours: the program's monochrome adapter.
     const Terminfo::Capabilities found = Terminfo::capabilities(state.fd);

@@ -91,7 +91,6 @@ struct Save {
     char temporary[PATH_MAX];   // the replacement, beside the target
     // In place: the old bytes that the writes cover, to put back after a
     // failure; the old length; how far the writes have come.
-    bool canRestore;
     uint8_t oldBytes[4096];
     off_t oldSize;
     off_t position;
@@ -205,19 +204,47 @@ int beginReplacement(const struct stat* existing) {
     return fd;
 }
 
+// Another save of the same file in place (a second pelcfg, through another
+// name) waits until this one is done, so that the two never mix: the lock
+// is held from before the old bytes are read until the file is cut to the
+// new length and closed. A break ends the wait, and the save with it. A
+// file system without locks saves unlocked, as it did before there were any.
+bool lockWholeFile(int fd) {
+    struct flock whole;
+    std::memset(&whole, 0, sizeof whole);
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;
+    for (;;) {
+        if (fcntl(fd, F_SETLKW, &whole) == 0 || errno == ENOLCK || notSupported(errno))
+            return true;
+        if (errno != EINTR || (readStop && readStop())) {
+            noteError(errno);
+            return false;
+        }
+    }
+}
+
 // Overwriting the file itself: whatever it is linked as and whoever owns it
 // stays, at the price that a crash in the middle may leave it half written.
+// Only where its old bytes can be read, to be put back should a write fail:
+// without them a failure would leave neither the old colours nor the new.
 int beginInPlace(const struct stat& existing) {
-    // Read access too, to keep the old bytes that the new ones cover.
-    int fd = openNoWait(save.target, O_RDWR);
-    save.canRestore = fd >= 0;
-    if (fd < 0 && errno == EACCES)
-        fd = openNoWait(save.target, O_WRONLY);
+    const int fd = openNoWait(save.target, O_RDWR);
     if (fd < 0) {
-        noteError(errno);
+        if (errno == EACCES)
+            noteFailure("it cannot be read, and overwriting it in place needs its old bytes");
+        else
+            noteError(errno);
         return -1;
     }
     struct stat opened;
+    if (!lockWholeFile(fd)) {
+        close(fd);
+        return -1;
+    }
+    // Its length as the lock found it: another save may have just ended.
     if (fstat(fd, &opened) != 0 || !sameFile(opened, existing) || !S_ISREG(opened.st_mode)) {
         close(fd);
         noteFailure("it changed while it was being saved");
@@ -288,7 +315,7 @@ bool writeAll(int fd, const uint8_t* data, size_t size, off_t& position) {
 bool writeBytes(int fd, const uint8_t* data, uint16_t size) {
     if (fd != save.fd || fd < 0)
         return false;
-    if (save.way == Save::InPlace && save.canRestore) {
+    if (save.way == Save::InPlace) {
         // Keep the old bytes this write will cover, so that a failure can
         // put them back.
         const off_t end = save.position + size;
@@ -342,7 +369,7 @@ void putOldBytesBack() {
 void abandonReplace(int fd) {
     if (fd != save.fd || fd < 0)
         return;
-    if (save.way == Save::InPlace && save.canRestore)
+    if (save.way == Save::InPlace)
         putOldBytesBack();
     close(fd);
     if (save.way == Save::Replacing)
@@ -371,11 +398,15 @@ bool syncFolderOf(const char* name) {
     return error == 0;
 }
 
+// The new bytes are made durable first; only then is the file cut to the
+// length written, whatever its length now: until the cut, the file begins
+// with the whole new content, which a reader takes without what follows it.
 bool commitInPlace(int fd) {
     int error = syncToDisk(fd);
-    if (error == 0 && save.position < save.oldSize) {
-        // Only now the old tail goes: until here the file began with the
-        // whole new content, which a reader takes without what follows it.
+    struct stat now;
+    if (error == 0 && fstat(fd, &now) != 0)
+        error = errno;
+    if (error == 0 && now.st_size != save.position) {
         int truncated;
         do
             truncated = ftruncate(fd, save.position);

@@ -75,9 +75,22 @@ void Decoder::reset() {
     unusual = false;
 }
 
+uint64_t escapeDelayFrom(const char* text) {
+    if (!text || !*text)
+        return defaultEscapeDelayMs;
+    uint64_t ms = 0;
+    for (const char* digit = text; *digit; ++digit) {
+        if (*digit < '0' || *digit > '9')
+            return defaultEscapeDelayMs;
+        if (ms < longestEscapeDelayMs)
+            ms = ms * 10 + static_cast<uint64_t>(*digit - '0');
+    }
+    return ms < longestEscapeDelayMs ? ms : longestEscapeDelayMs;
+}
+
 Keys Decoder::feed(uint8_t byte, uint64_t nowMs) {
     Keys keys;
-    if (waiting() && nowMs >= deadline())
+    if (waiting() && nowMs > lastByteMs && nowMs >= deadline())
         finish(keys);
     lastByteMs = nowMs;
     process(byte, keys);

@@ -9,8 +9,17 @@
 
 namespace KeyDecoding {
 
-// How long a lone ESC (or an unfinished sequence) waits for its next byte.
-constexpr uint64_t escapeDelayMs = 50;
+// How long a lone ESC (or an unfinished sequence) waits for its next byte
+// unless ESCDELAY says otherwise: long enough for an arrow key whose bytes
+// come apart over a slow link, short enough not to feel sluggish.
+constexpr uint64_t defaultEscapeDelayMs = 100;
+// The longest wait ESCDELAY can ask for.
+constexpr uint64_t longestEscapeDelayMs = 10000;
+
+// ESCDELAY as ncurses reads it, in milliseconds: decimal digits alone (a
+// longer wait than the longest is cut to it); anything else, or nothing,
+// gives the default.
+uint64_t escapeDelayFrom(const char* text);
 
 // PC scan codes of the extended keys that terminals send as sequences.
 namespace Scan {
@@ -38,11 +47,14 @@ struct Keys {
 
 class Decoder {
 public:
+    explicit Decoder(uint64_t escapeDelayMs = defaultEscapeDelayMs) : escapeDelayMs(escapeDelayMs) {}
+    void setEscapeDelay(uint64_t ms) { escapeDelayMs = ms; }
     // One byte that arrived at nowMs (milliseconds, never decreasing).
-    // A sequence that had waited escapeDelayMs or more is finished first.
+    // A sequence that had waited the escape delay or more is finished
+    // first; bytes that arrived together are never parted.
     Keys feed(uint8_t byte, uint64_t nowMs);
-    // Nothing arrived until nowMs: a sequence that has waited escapeDelayMs
-    // is finished as it stands (a lone ESC becomes the key 27).
+    // Nothing arrived until nowMs: a sequence that has waited the escape
+    // delay is finished as it stands (a lone ESC becomes the key 27).
     Keys advance(uint64_t nowMs);
     // Bytes wait for what follows them; deadline() is when advance() ends the wait.
     bool waiting() const { return state != State::Ground; }
@@ -59,6 +71,7 @@ private:
     uint16_t sequenceKey(uint8_t final) const;
     bool collect(uint8_t byte);
 
+    uint64_t escapeDelayMs;
     State state = State::Ground;
     uint64_t lastByteMs = 0;
     // The sequence so far: parameter bytes, and whether anything else came.

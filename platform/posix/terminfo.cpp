@@ -11,6 +11,7 @@ extern "C" {
 struct term;
 int setupterm(const char* name, int fd, int* error);
 int tigetnum(const char* capability);
+int tigetflag(const char* capability);
 char* tigetstr(const char* capability);
 term* set_curterm(term* terminal);
 int del_curterm(term* terminal);
@@ -20,7 +21,7 @@ int del_curterm(term* terminal);
 namespace Terminfo {
 
 Capabilities capabilities(int terminalFd) {
-    Capabilities found{-1, false};
+    Capabilities found{-1, false, true};
 #if PELCFG_TERMINFO
     // No TERM, or an empty one, names no entry to ask.
     const char* name = std::getenv("TERM");
@@ -35,6 +36,8 @@ Capabilities capabilities(int terminalFd) {
     // tigetstr answers (char*)-1 for a name that is not a string capability.
     char* const repeat = tigetstr("rep");
     found.repeat = repeat != nullptr && repeat != reinterpret_cast<char*>(-1);
+    // tigetflag answers 1 only for a flag the entry has (0 absent, -1 no such flag).
+    found.backColourErase = tigetflag("bce") == 1;
     del_curterm(set_curterm(nullptr));
 #else
     (void)terminalFd;

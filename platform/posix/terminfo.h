@@ -13,6 +13,10 @@ struct Capabilities {
     int colours;
     // The entry has rep: the terminal repeats the last glyph on request.
     bool repeat;
+    // The entry has bce: erases fill in the current background, not the
+    // terminal's default one (GNU screen's entries have not). Taken as true
+    // where there is no entry to ask, as for the colours.
+    bool backColourErase;
 };
 
 Capabilities capabilities(int terminalFd);

@@ -306,10 +306,14 @@ void Encoder::invalidate() {
     visibilityKnown = false;
 }
 
-void Encoder::setRows(int newRows) {
-    if (newRows == shownRows)
+void Encoder::setWindow(int windowColumns, int windowRows) {
+    const int newRows = windowRows == rows - 1 ? rows - 1 : rows;
+    const bool wider = windowColumns > columns, larger = wider || windowRows > rows;
+    if (newRows == shownRows && wider == widerWindow && larger == largerWindow)
         return;
     shownRows = newRows;
+    widerWindow = wider;
+    largerWindow = larger;
     invalidate();
 }
 
@@ -343,10 +347,26 @@ void Encoder::setBlankAttribute(const Frame& target, int row, int column, std::s
 void Encoder::writeCell(const Cell& cell, std::string& out) {
     glyphs[cell.character].appendTo(out);
     shown[cursorRow][cursorColumn] = Cell{cell.character, attribute};
+    plain[cursorRow][cursorColumn] = false;
     if (cursorColumn + 1 == columns)
         pendingWrap = true;
     else
         ++cursorColumn;
+}
+
+// REP: the cell just written, again over columns first to last.
+void Encoder::repeatCell(const Cell& cell, int row, int first, int last, std::string& out) {
+    appendSequence(out, last - first + 1, 'b');
+    for (int c = first; c <= last; ++c) {
+        shown[row][c] = Cell{cell.character, attribute};
+        plain[row][c] = false;
+    }
+    if (last + 1 == columns) {
+        cursorColumn = last;
+        pendingWrap = true;
+    } else {
+        cursorColumn = last + 1;
+    }
 }
 
 void Encoder::moveTo(const Frame& target, int column, int row, std::string& out) {
@@ -376,8 +396,10 @@ void Encoder::moveTo(const Frame& target, int column, int row, std::string& out)
 }
 
 // A run of blanks on one background from `column`: spaces, ECH (which
-// leaves the cursor) or, to the row's end, EL, whichever is shortest; all
-// erase in the current background (bce).
+// leaves the cursor) or, to the row's end, EL, whichever is shortest. An
+// erase takes the current background only with bce, and EL may reach no
+// cell beside the picture; where neither erase can be used, the spaces
+// may go as one and REP.
 void Encoder::eraseBlanks(const Frame& target, int row, int column, std::string& out) {
     const Cell* wanted = target.cells[row];
     const uint8_t background = wanted[column].attribute & 0x70;
@@ -386,25 +408,35 @@ void Encoder::eraseBlanks(const Frame& target, int row, int column, std::string&
         ++end;
     int last = column;
     for (int c = column; c < end; ++c)
-        if (!shown[row][c].looksLike(wanted[c]))
+        if (!shows(row, c, wanted[c]))
             last = c;
     const int count = last - column + 1;
     // ECH leaves the cursor behind: a change right after the run costs a move.
-    const bool changeFollows = last + 1 == end && end < columns && !shown[row][end].looksLike(wanted[end]);
+    const bool changeFollows = last + 1 == end && end < columns && !shows(row, end, wanted[end]);
+    constexpr int never = 1 << 20;
+    const bool erases = style.backColourErase;
     const int spaces = count;
-    const int erase = sequenceLength(count) + (changeFollows ? sequenceLength(count) : 0);
-    const int toEnd = end == columns ? 3 : columns;
+    const int erase = erases ? sequenceLength(count) + (changeFollows ? sequenceLength(count) : 0) : never;
+    const int toEnd = erases && end == columns && !widerWindow ? 3 : never;
+    const int repeated = style.repeat && count > 1 ? 1 + sequenceLength(count - 1) : never;
     moveTo(target, column, row, out);
     setBlankAttribute(target, row, column, out);
     const Cell blank{' ', attribute};
     if (toEnd <= erase && toEnd < spaces) {
         out += "\x1b[K";
-        for (int c = column; c < columns; ++c)
+        for (int c = column; c < columns; ++c) {
             shown[row][c] = blank;
+            plain[row][c] = false;
+        }
     } else if (erase < spaces) {
         appendSequence(out, count, 'X');
-        for (int c = column; c <= last; ++c)
+        for (int c = column; c <= last; ++c) {
             shown[row][c] = blank;
+            plain[row][c] = false;
+        }
+    } else if (repeated < spaces) {
+        writeCell(blank, out);
+        repeatCell(blank, row, column + 1, last, out);
     } else {
         for (int c = column; c <= last; ++c)
             writeCell(blank, out);
@@ -424,40 +456,32 @@ void Encoder::writeGlyphs(const Frame& target, int row, int column, std::string&
         if (style.repeat) {
             int last = column;
             for (int c = column + 1; c < columns && wanted[c] == cell; ++c)
-                if (!shown[row][c].looksLike(cell))
+                if (!shows(row, c, cell))
                     last = c;
             const int repeats = last - column;
             if (repeats > 0 && sequenceLength(repeats) < repeats * glyphs[cell.character].length) {
-                appendSequence(out, repeats, 'b');
-                for (int c = column + 1; c <= last; ++c)
-                    shown[row][c] = cell;
+                repeatCell(cell, row, column + 1, last, out);
                 column = last;
-                if (last + 1 == columns) {
-                    cursorColumn = last;
-                    pendingWrap = true;
-                } else {
-                    cursorColumn = last + 1;
-                }
             }
         }
         if (pendingWrap || ++column == columns)
             return;
         if (wanted[column].blank() && ((wanted[column].attribute ^ attribute) & 0x70) == 0 && column + 1 < columns &&
-            !wanted[column + 1].blank() && !shown[row][column].looksLike(wanted[column])) {
+            !wanted[column + 1].blank() && !shows(row, column, wanted[column])) {
             // One blank between words, on the background in force: a space,
             // as the run of one blank would be.
             writeCell(Cell{' ', attribute}, out);
             ++column;
         }
         const Cell& next = wanted[column];
-        if (next.blank() || next.attribute != attribute || shown[row][column].looksLike(next))
+        if (next.blank() || next.attribute != attribute || shows(row, column, next))
             return;
     }
 }
 
 void Encoder::encodeRow(const Frame& target, int row, std::string& out) {
     for (int column = 0; column < columns; ++column) {
-        if (shown[row][column].looksLike(target.cells[row][column]))
+        if (shows(row, column, target.cells[row][column]))
             continue;
         if (target.cells[row][column].blank())
             eraseBlanks(target, row, column, out);
@@ -467,8 +491,24 @@ void Encoder::encodeRow(const Frame& target, int row, std::string& out) {
 }
 
 // The whole terminal cleared in the background most of the picture's
-// blanks have, which then need not be drawn.
+// blanks have, which then need not be drawn. Where that would colour cells
+// beside the picture, or the terminal clears only to its default colours
+// (no bce), the clear is in its default colours and every cell is drawn.
 void Encoder::clear(const Frame& target, std::string& out) {
+    cursorKnown = true;
+    pendingWrap = false;
+    cursorColumn = 0;
+    cursorRow = 0;
+    if (largerWindow || !style.backColourErase) {
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        attributeKnown = false;
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column) {
+                shown[row][column] = Cell{};
+                plain[row][column] = true;
+            }
+        return;
+    }
     int counts[8] = {};
     for (int row = 0; row < shownRows; ++row)
         for (const Cell& cell : target.cells[row])
@@ -491,13 +531,11 @@ void Encoder::clear(const Frame& target, std::string& out) {
     attributeKnown = false;
     setAttribute(clearAttribute, out);
     out += "\x1b[H\x1b[2J";
-    cursorKnown = true;
-    pendingWrap = false;
-    cursorColumn = 0;
-    cursorRow = 0;
-    for (auto& row : shown)
-        for (Cell& cell : row)
-            cell = Cell{' ', clearAttribute};
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            shown[row][column] = Cell{' ', clearAttribute};
+            plain[row][column] = false;
+        }
 }
 
 void Encoder::encode(const Frame& target, std::string& out, int firstRow, int lastRow) {
@@ -524,15 +562,11 @@ void Encoder::encode(const Frame& target, std::string& out, int firstRow, int la
     }
 }
 
-void Encoder::leave(const Frame& target, std::string& out) {
-    appendCursorMove(out, cursorKnown, cursorColumn, cursorRow, target.cursorColumn, target.cursorRow, pendingWrap);
-    // What follows starts a line of its own: at the start of a row with no
-    // glyph on it that is where it stands already, elsewhere a new line
-    // (after the reset, so that a scroll fills in the terminal's colours).
-    bool rowEmpty = target.cursorColumn == 0;
-    for (const Cell& cell : target.cells[target.cursorRow])
-        rowEmpty = rowEmpty && cell.blank();
-    out += rowEmpty ? "\x1b[0m\x1b[?25h" : "\x1b[0m\r\n\x1b[?25h";
+void Encoder::leave(std::string& out, bool lastRowFree) {
+    // The new line after the reset, so that a scroll (on a 24-row
+    // terminal) fills in the terminal's own colours.
+    appendCursorMove(out, cursorKnown, cursorColumn, cursorRow, 0, rows - 2, pendingWrap);
+    out += lastRowFree ? "\x1b[0m\r\n\x1b[K\x1b[?25h" : "\x1b[0m\r\n\x1b[?25h";
     // What comes after is not ours: the next encode starts afresh.
     cursorKnown = false;
     pendingWrap = false;

@@ -34,6 +34,9 @@ struct Style {
     Glyphs::Set glyphs = Glyphs::Set::Utf8;
     // The terminal repeats the last glyph on ESC [ n b (terminfo's rep).
     bool repeat = false;
+    // The terminal erases in the current background (terminfo's bce); else
+    // erased cells take its default colours, and blanks are written as spaces.
+    bool backColourErase = true;
 };
 
 // The entry of the 256-colour palette (16-255) nearest to a CGA colour.
@@ -61,17 +64,22 @@ public:
     // The terminal's content is unknown: the next encode clears it and
     // draws every cell.
     void invalidate();
-    // How many of the picture's rows the terminal has room for (24 or 25);
-    // rows past them are never drawn. A change invalidates.
-    void setRows(int shownRows);
+    // The terminal's size in cells, 0 where it is not known (taken as
+    // 80x25). A 24-row terminal is never drawn on below its last row; on a
+    // terminal larger than the picture, the cells outside it keep the
+    // terminal's own colours, so that only an erase in those colours may
+    // reach them. A change that matters invalidates.
+    void setWindow(int columns, int rows);
     // Appends the bytes that make the terminal show `target`; nothing when
     // it shows it already. Only rows firstRow to lastRow are compared: the
     // caller vouches that no other row changed since the last encode.
     void encode(const Frame& target, std::string& out, int firstRow = 0, int lastRow = rows - 1);
     // Appends what hands the terminal back: attributes reset, the cursor
-    // shown at the start of a line of its own: the frame's cursor where it
-    // stands at the start of an empty row, else the start of the row below.
-    void leave(const Frame& target, std::string& out);
+    // shown at the start of the row below row 24, wherever the frame had
+    // it, so that whatever the shell writes next comes below the screen.
+    // With lastRowFree (nothing of the picture shows on row 25) that row is
+    // erased in the terminal's own colours, for the shell's line.
+    void leave(std::string& out, bool lastRowFree);
 
 private:
     void clear(const Frame& target, std::string& out);
@@ -82,12 +90,20 @@ private:
     void setAttribute(uint8_t wanted, std::string& out);
     void setBlankAttribute(const Frame& target, int row, int column, std::string& out);
     void writeCell(const Cell& cell, std::string& out);
+    void repeatCell(const Cell& cell, int row, int first, int last, std::string& out);
+    // The terminal shows this cell as `cell` would look.
+    bool shows(int row, int column, const Cell& cell) const {
+        return !plain[row][column] && shown[row][column].looksLike(cell);
+    }
 
     Style style;
     const Glyphs::Spelling* glyphs;
     int shownRows = rows;
+    bool largerWindow = false, widerWindow = false;
     bool contentKnown = false;
     Cell shown[rows][columns];
+    // In the terminal's default colours, which no cell of a picture has.
+    bool plain[rows][columns] = {};
     // Where the terminal's cursor is.
     bool cursorKnown = false;
     int cursorColumn = 0, cursorRow = 0;

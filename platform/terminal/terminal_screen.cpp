@@ -218,7 +218,7 @@ void Screen::present(std::string& out) {
             noticeShown = false;
             allChanged();
         }
-        encoder.setRows(terminalRows == rows - 1 ? rows - 1 : rows);
+        encoder.setWindow(terminalColumns, terminalRows);
         const bool rowsChanged = changedFirstRow <= changedLastRow;
         if (rowsChanged || cursorChanged)
             encoder.encode(picture, out, changedFirstRow, rowsChanged ? changedLastRow : -1);
@@ -253,7 +253,7 @@ void Screen::leave(std::string& out) {
         return;
     }
     encoder.encode(picture, out);
-    encoder.leave(picture, out);
+    encoder.leave(out, !lastRowShows());
 }
 
 }  // namespace TerminalScreen

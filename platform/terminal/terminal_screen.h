@@ -52,7 +52,8 @@ public:
     // nothing changed.
     void present(std::string& out);
     // Appends what hands the terminal back: attributes reset, the cursor
-    // at the start of the line below where the program left it, shown.
+    // shown at the start of the row below row 24, wherever the program
+    // left it, so that the shell's next lines come below the screen.
     void leave(std::string& out);
 
     const ScreenEncoding::Frame& frame() const { return picture; }

@@ -115,6 +115,19 @@ void showCursor(const ScreenEncoding::Frame& frame, bool visible) {
     SetConsoleCursorInfo(output, &cursor);
 }
 
+// The hand-back of the cells: the cursor shown at the start of the row
+// below row 24, wherever the program left it, so that the prompt that
+// follows comes below the screen. A window of 24 rows scrolls by one line
+// for it, as the terminal build's does.
+void showBelowTheScreen() {
+    ScreenEncoding::Frame below;
+    below.cursorColumn = 0;
+    below.cursorRow = static_cast<uint8_t>(windowRows > rows - 1 ? rows - 1 : rows - 2);
+    showCursor(below, true);
+    if (windowRows <= rows - 1)
+        writeText("\r\n");
+}
+
 // Spaces in light grey on black from the column to the window's right edge.
 void blankRow(int row, int fromColumn) {
     if (fromColumn >= windowColumns)
@@ -354,7 +367,7 @@ void restoreConsole() {
     } else {
         flush();
         if (screen->fullScreen() && !screen->tooSmall())
-            showCursor(screen->frame(), true);
+            showBelowTheScreen();
     }
     CONSOLE_CURSOR_INFO cursor = foundCursor;
     cursor.bVisible = TRUE;

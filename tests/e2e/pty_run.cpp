@@ -67,6 +67,11 @@ void onShellHangUp(int) { shellHungUp = 1; }
                 } else if (command == 'f' && tty >= 0) {
                     tcsetpgrp(tty, job);
                     kill(-job, SIGCONT);
+                } else if (command == 'b') {   // bg: on, the terminal kept
+                    kill(-job, SIGCONT);
+                } else if (command == 'k') {   // kill %1 of a stopped job, as bash does it
+                    kill(-job, SIGTERM);
+                    kill(-job, SIGCONT);
                 }
             }
         } else {
@@ -261,7 +266,10 @@ void PtyRun::readEvents(int waitMs) {
             group = event.value;
             program = event.pid;
             break;
-        case Event::Stopped: stopSignal = event.value; break;
+        case Event::Stopped:
+            stopSignal = event.value;
+            ++stops;
+            break;
         case Event::Continued: stopSignal = 0; break;
         case Event::Exited:
             ended = true;
@@ -547,6 +555,15 @@ bool PtyRun::waitForStop(int timeoutMs) {
     if (stopSignal != 0)
         drain();
     return stopSignal != 0;
+}
+
+void PtyRun::continueInBackground(bool killFirst) {
+    const char command = killFirst ? 'k' : 'b';
+    if (write(commands, &command, 1) != 1)
+        fatal("write to the shell");
+    const long long deadline = millisecondsNow() + 5000;
+    while (stopSignal != 0 && !ended && millisecondsNow() < deadline)
+        pump(5);
 }
 
 void PtyRun::foreground() {

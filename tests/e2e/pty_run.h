@@ -84,6 +84,11 @@ public:
     int stoppedBy() const { return stopSignal; }
     // fg: the shell gives the terminal back to the job and continues it.
     void foreground();
+    // bg (SIGCONT), or with killFirst kill %1 (SIGTERM, then SIGCONT): the
+    // job goes on in the background; the shell keeps the terminal.
+    void continueInBackground(bool killFirst);
+    // How often the job has stopped so far.
+    int stopCount() const { return stops; }
 
     // The program's process id, for what a test reads of it in /proc.
     pid_t pid() const { return program; }
@@ -121,7 +126,7 @@ private:
     int events = -1, commands = -1;   // from and to the shell
     pid_t shell = -1, program = -1, group = -1;
     bool ended = false;
-    int status = -1, killSignal = 0, stopSignal = 0;
+    int status = -1, killSignal = 0, stopSignal = 0, stops = 0;
     bool readingPaused = false;
     struct termios before;
     VtermScreen terminal;

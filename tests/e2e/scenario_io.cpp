@@ -38,12 +38,19 @@ std::string keyBytes(const Scenarios::Key& key) {
 }
 
 // libvterm's cells as PC cells; any cell with no PC equivalent fails.
-Scenarios::Screen screenOf(const PtyRun& run, bool defaultIsGrey, const Scenarios::Screen* meant, bool brightBackground) {
+Scenarios::Screen screenOf(const PtyRun& run, bool defaultIsGrey, const Scenarios::Screen* meant, bool brightBackground,
+                           bool shellRowBelow) {
     Scenarios::Screen screen;
     int problems = 0;
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column) {
             const VtermScreen::Cell cell = run.screen().cell(row, column, defaultIsGrey, brightBackground);
+            if (shellRowBelow && row == 24 && cell.character == ' ' &&
+                cell.problem == " the terminal's default colours;") {
+                // Erased for the shell at the hand-back: it shows what the shell's line will.
+                screen.cells[row][column] = meant ? meant->cells[row][column] : Scenarios::Cell{};
+                continue;
+            }
             if (!cell.problem.empty() && ++problems <= 5)
                 ADD_FAILURE() << "cell " << column + 1 << "," << row + 1 << ":" << cell.problem;
             const Scenarios::Cell seen{cell.character, cell.attribute};

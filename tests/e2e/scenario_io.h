@@ -17,9 +17,11 @@ std::string keyBytes(const Scenarios::Key& key);
 // libvterm's cells as PC cells; any cell with no PC equivalent fails. The
 // flags as VtermScreen::cell takes them. A blank shows only its background:
 // where `meant` has a blank on the same one, its foreground and blink are
-// taken as seen.
+// taken as seen. With shellRowBelow (a run on the full screen that has
+// ended) row 25 may show blanks in the terminal's own colours, erased there
+// for the shell's line: they count as meant.
 Scenarios::Screen screenOf(const PtyRun& run, bool defaultIsGrey, const Scenarios::Screen* meant = nullptr,
-                           bool brightBackground = false);
+                           bool brightBackground = false, bool shellRowBelow = false);
 
 // After the keys: ended with the table's exit code, or still waiting where
 // the table says so. false (with the failure added) when not.

@@ -20,6 +20,7 @@
 
 #include "tests/e2e/pty_run.h"
 #include "tests/e2e/scenario_io.h"
+#include "tests/e2e/terminal_run.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -43,23 +44,10 @@ std::string shownAtStart(const Scenario& s) {
     return bytes + "\x1b[" + std::to_string(s.startRow) + ";" + std::to_string(s.startColumn) + "H";
 }
 
-void expectModesRestored(const PtyRun& run) {
-    const struct termios before = run.modesBefore(), now = run.modesNow();
-    EXPECT_EQ(now.c_iflag, before.c_iflag);
-    EXPECT_EQ(now.c_oflag, before.c_oflag);
-    EXPECT_EQ(now.c_cflag, before.c_cflag);
-    EXPECT_EQ(now.c_lflag, before.c_lflag);
-    EXPECT_EQ(std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc), 0) << "control characters differ";
-}
+using TerminalRun::expectModesRestored;
+using TerminalRun::optionsIn;
 
 using Directory = Scenarios::TemporaryDirectory;
-
-PtyOptions optionsIn(const Directory& directory) {
-    PtyOptions options;
-    options.program = PELCFG_PROGRAM;
-    options.directory = directory.path;
-    return options;
-}
 
 struct TerminalCase {
     Scenario scenario;
@@ -103,17 +91,19 @@ void runScenario(const TerminalCase& c) {
     if (!ScenarioIo::endsAsTheTableSays(run, s))
         return;
 
-    const Scenarios::Screen shown = screenOf(run, monochrome, &s.screen);
+    const Scenarios::Screen shown = screenOf(run, monochrome, &s.screen, false, run.exited() && !monochrome);
     EXPECT_EQ(Scenarios::describeDifferences(s.screen, shown), "") << run.dump();
     if (run.exited()) {
-        // Handed back: the cursor shows at the start of a line of its own,
-        // where the program left it or on the row below.
+        // Handed back: the cursor shows at the start of a line of its own:
+        // below row 24 after the full screen; in line mode where the
+        // program left it or on the row below.
         EXPECT_TRUE(run.screen().cursorVisible()) << "cursor left hidden";
         EXPECT_EQ(run.screen().cursorColumn() + 1, 1);
         bool emptyRow = s.cursorColumn == 1;
         for (const Scenarios::Cell& cell : s.screen.cells[s.cursorRow - 1])
             emptyRow = emptyRow && cell.blank();
-        EXPECT_EQ(run.screen().cursorRow() + 1, emptyRow ? s.cursorRow : s.cursorRow + 1);
+        const int promptRow = !monochrome ? 25 : emptyRow ? s.cursorRow : s.cursorRow + 1;
+        EXPECT_EQ(run.screen().cursorRow() + 1, promptRow);
     } else {
         EXPECT_EQ(run.screen().cursorVisible(), s.cursorVisible);
         if (s.cursorVisible) {
@@ -520,6 +510,8 @@ TEST(TerminalEndToEnd, AFaultSignalHandsTheTerminalBackAndStillEndsTheProcess) {
         ASSERT_TRUE(menu.run.waitForExit()) << strsignal(number);
         EXPECT_EQ(menu.run.killedBy(), number) << strsignal(number);
         EXPECT_TRUE(menu.run.screen().cursorVisible()) << strsignal(number);
+        EXPECT_EQ(menu.run.screen().cursorColumn(), 0) << strsignal(number) << ": the prompt below the screen";
+        EXPECT_EQ(menu.run.screen().cursorRow(), 24) << strsignal(number) << ": the prompt below the screen";
         expectModesRestored(menu.run);
     }
 }

@@ -56,7 +56,7 @@ bool isExtended(uint16_t word) { return (word & 0xFF) == 0; }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in{data, size};
     Feeder f;
-    const uint64_t delay = KeyDecoding::escapeDelayMs;
+    const uint64_t delay = KeyDecoding::defaultEscapeDelayMs;
     while (!in.empty()) {
         const size_t before = f.out.size();
         const uint8_t kind = in.next() % 9;

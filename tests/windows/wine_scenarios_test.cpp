@@ -108,8 +108,10 @@ void runScenario(const Scenario& s) {
     const bool cursorShown = run.exited() || s.cursorVisible;
     EXPECT_EQ(run.screen().cursorVisible(), cursorShown) << "exited: " << run.exited();
     if (cursorShown) {
-        EXPECT_EQ(run.screen().cursorColumn() + 1, s.cursorColumn);
-        EXPECT_EQ(run.screen().cursorRow() + 1, s.cursorRow);
+        // After the end of a run on the full screen: below row 24, for the prompt.
+        const bool below = run.exited() && (s.equipment & 0x30) != 0x30;
+        EXPECT_EQ(run.screen().cursorColumn() + 1, below ? 1 : s.cursorColumn);
+        EXPECT_EQ(run.screen().cursorRow() + 1, below ? 25 : s.cursorRow);
     }
     EXPECT_EQ(Scenarios::checkSavedFile(s, directory.path), "");
 

@@ -1,0 +1,440 @@
+// The terminal build as it is used: every way out leaves the shell's prompt
+// below the screen, terminals without bce and terminals larger than 80x25
+// keep their own colours where the program does not draw, ESC waits for a
+// slow link, and a suspended job that is killed ends. Real GNU screen and
+// a real bash where the fault was theirs to show.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/e2e/pty_run.h"
+#include "tests/e2e/terminal_run.h"
+#include "tests/support/erase_check.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+using Directory = Scenarios::TemporaryDirectory;
+
+using TerminalRun::expectModesRestored;
+using TerminalRun::optionsIn;
+
+std::string rowText(const VtermScreen& screen, int row, int from = 0, int to = 80) {
+    std::string text;
+    for (int column = from; column < to; ++column) {
+        const uint8_t c = screen.cell(row, column, true).character;
+        text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : c == 0 ? ' ' : '?';
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+std::string screenText(const VtermScreen& screen, int rows = 25) {
+    std::string text;
+    for (int row = 0; row < rows; ++row)
+        text += rowText(screen, row) + "\n";
+    return text;
+}
+
+// Every cell's glyph and colours, to compare two moments of one run.
+std::string screenCells(const VtermScreen& screen) {
+    std::string cells;
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            const VtermScreen::Cell cell = screen.cell(row, column, true);
+            cells += static_cast<char>(cell.character);
+            cells += static_cast<char>(cell.attribute);
+        }
+    return cells;
+}
+
+// The bytes that hand the terminal back end the output: attributes reset,
+// the new line below row 24 erased in the terminal's colours, the cursor
+// shown; nothing after them.
+constexpr char handBack[] = "\x1b[0m\r\n\x1b[K\x1b[?25h";
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The shell's prompt: at column 1 of the row below row 24, in the
+// terminal's own colours, with nothing of the program's written after it.
+void expectPromptBelowTheScreen(PtyRun& run, const std::string& what) {
+    EXPECT_TRUE(run.screen().cursorVisible()) << what << ": cursor left hidden";
+    EXPECT_EQ(run.screen().cursorColumn(), 0) << what << "\n" << run.dump();
+    EXPECT_EQ(run.screen().cursorRow(), 24) << what << "\n" << run.dump();
+    EXPECT_TRUE(endsWith(run.output(), handBack)) << what << ": output after the hand-back";
+    run.writeToTerminal("$ ");   // the shell's prompt
+    const VtermScreen::Cell prompt = run.screen().cell(24, 0);
+    EXPECT_EQ(prompt.character, '$') << what;
+    EXPECT_NE(prompt.problem.find("default colours"), std::string::npos) << what << ": the prompt in the program's colours";
+    for (int column = 2; column < 80; ++column)
+        EXPECT_NE(run.screen().cell(24, column).problem.find("default colours"), std::string::npos)
+            << what << ": the prompt's row is not in the terminal's colours at column " << column + 1;
+    expectModesRestored(run, what);
+}
+
+// Every way out, from every state it can be taken in: the prompt comes
+// below the screen, the modes are as before, and nothing follows the
+// hand-back. "^C" stays where the program writes it.
+TEST(TerminalInUse, EveryWayOutLeavesThePromptBelowTheScreen) {
+    enum Way { S, Esc, EscY, CtrlC, CtrlBackslash, Term, CtrlZ };
+    struct From {
+        const char* name;
+        std::string keys;   // typed first
+        bool changed;       // the colours differ from the file's
+        bool atPrompt;      // the quit prompt is open
+    };
+    const From states[] = {
+        {"no key", "", false, false},
+        {"after A", "a", true, false},
+        {"at the quit prompt", "a\x1b", true, true},
+    };
+    struct WayOut {
+        Way way;
+        const char* name;
+        int exitCode;   // -1: stops (Ctrl-Z)
+    };
+    const WayOut ways[] = {
+        {S, "S", 0},        {Esc, "ESC", 0},   {EscY, "ESC y", 0}, {CtrlC, "Ctrl-C", 255},
+        {CtrlBackslash, "Ctrl-\\", 255}, {Term, "SIGTERM", 255}, {CtrlZ, "Ctrl-Z", -1},
+    };
+    for (const From& from : states)
+        for (const WayOut& way : ways) {
+            // ESC with changes opens the prompt, and at the prompt only y ends the run.
+            if ((way.way == Esc && from.changed) || (way.way == S && from.atPrompt))
+                continue;
+            if (way.way == EscY && !from.changed)
+                continue;
+            const std::string what = std::string(way.name) + " " + from.name;
+            SCOPED_TRACE(what);
+            Directory directory;
+            PtyRun run(optionsIn(directory));
+            ASSERT_TRUE(run.settle()) << run.dump();
+            for (char key : from.keys) {
+                run.type(std::string(1, key));
+                ASSERT_TRUE(run.settle()) << run.dump();
+            }
+            switch (way.way) {
+            case S: run.type("s"); break;
+            case Esc: run.type("\x1b"); break;
+            case EscY:
+                if (!from.atPrompt) {
+                    run.type("\x1b");
+                    ASSERT_TRUE(run.settle());
+                }
+                run.type("y");
+                break;
+            case CtrlC: run.typeWithoutWaiting("\x03"); break;
+            case CtrlBackslash: run.typeWithoutWaiting("\x1c"); break;
+            case Term: run.signal(SIGTERM); break;
+            case CtrlZ: run.typeWithoutWaiting("\x1a"); break;
+            }
+            if (way.exitCode < 0) {
+                ASSERT_TRUE(run.waitForStop()) << run.dump();
+                expectPromptBelowTheScreen(run, what + ", stopped");
+                run.foreground();
+                ASSERT_TRUE(run.settle()) << run.dump();
+                run.signal(SIGTERM);
+            }
+            ASSERT_TRUE(run.waitForExit()) << run.dump();
+            EXPECT_EQ(run.exitCode(), way.exitCode < 0 ? 255 : way.exitCode);
+            if (way.exitCode != 0) {
+                EXPECT_NE(run.output().find("^C"), std::string::npos);
+            }
+            expectPromptBelowTheScreen(run, what);
+        }
+}
+
+// Cells of the program's 80x25 (rows 1-24: it writes nothing on 25) in the
+// terminal's default colours.
+std::string defaultColouredCells(const VtermScreen& screen) {
+    std::string cells;
+    for (int row = 0; row < 24; ++row)
+        for (int column = 0; column < 80; ++column)
+            if (screen.cell(row, column).problem.find("default colours") != std::string::npos && cells.size() < 200)
+                cells += std::to_string(column + 1) + "," + std::to_string(row + 1) + " ";
+    return cells;
+}
+
+// A terminfo entry without bce (GNU screen's, which xterm-256color's
+// libvterm would not show wrongly): no erase in colour reaches it, before
+// and after C, and every cell is still drawn.
+TEST(TerminalInUse, WithoutBceNoEraseIsInColour) {
+    for (const char* term : {"screen-256color", "screen", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        const bool bce = std::strcmp(term, "xterm-256color") == 0;
+        Directory directory;
+        PtyOptions options = optionsIn(directory);
+        options.term = term;
+        PtyRun run(options);
+        ASSERT_TRUE(run.settle()) << run.dump();
+        const size_t start = run.output().size();
+        const std::string startUp = EraseCheck::erasesInColour(run.output(), bce, bce);
+        run.type("c");
+        ASSERT_TRUE(run.settle()) << run.dump();
+        const std::string afterC = EraseCheck::erasesInColour(run.output().substr(start), bce, bce);
+        if (bce) {
+            // The control: with bce the same frames erase in colour, which is cheaper.
+            EXPECT_NE(startUp + afterC, "");
+        } else {
+            EXPECT_EQ(startUp, "") << "at start-up";
+            EXPECT_EQ(afterC, "") << "after C";
+        }
+        EXPECT_EQ(defaultColouredCells(run.screen()), "") << run.dump();
+        run.signal(SIGTERM);
+        ASSERT_TRUE(run.waitForExit());
+    }
+}
+
+// Checks a whole window larger than the program's 80x25: the program's
+// cells explicit, every other cell blank in the terminal's default colours.
+std::string wrongBeside(const VtermScreen& screen, int rows, int columns) {
+    std::string wrong;
+    for (int row = 0; row < rows; ++row)
+        for (int column = row < 25 ? 80 : 0; column < columns; ++column) {
+            const VtermScreen::Cell cell = screen.cell(row, column);
+            if (cell.problem.find("default colours") == std::string::npos && wrong.size() < 200)
+                wrong += std::to_string(column + 1) + "," + std::to_string(row + 1) + " ";
+        }
+    return wrong;
+}
+
+// Outside 80x25 the terminal keeps its own colours: during the run (start,
+// after C, after a resize to another large size) and after it, where the
+// shell's lines come in the terminal's colours, not on strips of black.
+TEST(TerminalInUse, ALargerTerminalKeepsItsOwnColoursOutsideTheScreen) {
+    for (const char* end : {"s", "\x03"}) {
+        SCOPED_TRACE(end[0] == 's' ? "ended by S" : "ended by Ctrl-C");
+        Directory directory;
+        PtyOptions options = optionsIn(directory);
+        options.rows = 32;
+        options.columns = 100;
+        options.shown = "\x1b[41mthe shell's own lines\r\n\x1b[0m$ pelcfg\r\n";
+        PtyRun run(options);
+        ASSERT_TRUE(run.settle()) << run.dump();
+        EXPECT_EQ(wrongBeside(run.screen(), 32, 100), "") << "at start-up";
+        EXPECT_EQ(defaultColouredCells(run.screen()), "");
+        run.type("c");
+        ASSERT_TRUE(run.settle());
+        EXPECT_EQ(wrongBeside(run.screen(), 32, 100), "") << "after C";
+        run.resize(40, 120);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(run.settle());
+        EXPECT_EQ(wrongBeside(run.screen(), 40, 120), "") << "after a resize";
+        EXPECT_EQ(defaultColouredCells(run.screen()), "");
+        if (end[0] == 's')
+            run.type(end);
+        else
+            run.typeWithoutWaiting(end);
+        ASSERT_TRUE(run.waitForExit());
+        run.writeToTerminal("$ ls\r\nPEL.CFG\r\n$ ");
+        EXPECT_EQ(wrongBeside(run.screen(), 40, 120), "") << "after the run";
+        EXPECT_EQ(run.screen().cell(24, 0).character, '$');
+    }
+}
+
+// An arrow key or F1 whose bytes come apart after the ESC (a slow link)
+// is still that key: nothing changes, the quit prompt does not open, the
+// run does not end. ESCDELAY sets the wait; the control case shows it is
+// read both ways.
+TEST(TerminalInUse, AKeySplitAfterItsEscapeIsStillThatKey) {
+    struct Case {
+        const char* key;   // after the ESC
+        int splitMs;
+        const char* escDelay;   // nullptr: not set
+        bool escapeAlone;       // the ESC then counts as ESC
+    };
+    const Case cases[] = {
+        {"[A", 0, nullptr, false},   {"[A", 30, nullptr, false},  {"[A", 80, nullptr, false},
+        {"OP", 80, nullptr, false},  {"[D", 80, nullptr, false},  {"OP", 30, nullptr, false},
+        {"[A", 150, "300", false},   {"OP", 150, "300", false},
+        {"[A", 80, "20", true},   // the control: a short ESCDELAY lets the ESC stand alone
+    };
+    for (const bool changed : {false, true})
+        for (const Case& c : cases) {
+            const std::string what = std::string("ESC, ") + std::to_string(c.splitMs) + " ms, " + c.key +
+                                     (c.escDelay ? std::string(", ESCDELAY=") + c.escDelay : "") +
+                                     (changed ? ", after A" : "");
+            SCOPED_TRACE(what);
+            Directory directory;
+            PtyOptions options = optionsIn(directory);
+            if (c.escDelay)
+                options.environment = {std::string("ESCDELAY=") + c.escDelay};
+            PtyRun run(options);
+            ASSERT_TRUE(run.settle()) << run.dump();
+            if (changed) {
+                run.type("a");
+                ASSERT_TRUE(run.settle());
+            }
+            const std::string before = screenCells(run.screen());
+            run.typeWithoutWaiting("\x1b");
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.splitMs));
+            run.typeWithoutWaiting(c.key);
+            ASSERT_TRUE(run.settle()) << run.dump();
+            if (c.escapeAlone) {
+                // Without changes the ESC ends the run; with them it opens the prompt.
+                EXPECT_EQ(run.exited(), !changed) << run.dump();
+                if (changed) {
+                    EXPECT_NE(screenCells(run.screen()), before) << "the ESC alone did nothing";
+                }
+            } else {
+                EXPECT_FALSE(run.exited()) << "the run ended";
+                EXPECT_EQ(screenCells(run.screen()), before) << "the screen changed\n" << run.dump();
+            }
+            EXPECT_NE(access((directory.path + "/PEL.CFG").c_str(), F_OK), 0) << "saved";
+        }
+}
+
+// C, then Ctrl-Z: stopped, with the screen as it was before the stop.
+void suspendAfterC(PtyRun& run, std::string* screen = nullptr) {
+    ASSERT_TRUE(run.settle());
+    run.type("c");
+    ASSERT_TRUE(run.settle());
+    if (screen)
+        *screen = screenText(run.screen());
+    run.typeWithoutWaiting("\x1a");
+    ASSERT_TRUE(run.waitForStop()) << run.dump();
+}
+
+// Ctrl-Z, then kill %1 (SIGTERM, then SIGCONT, the job left in the
+// background): the run ends at once with 255, without stopping again for
+// the terminal, and writes nothing after the modes went back. bg: it waits
+// in the background, untouched, and fg repaints.
+TEST(TerminalInUse, ASuspendedJobThatIsKilledEndsAndOneContinuedInTheBackgroundWaits) {
+    {
+        SCOPED_TRACE("kill %1");
+        Directory directory;
+        PtyRun run(optionsIn(directory));
+        suspendAfterC(run);
+        if (HasFatalFailure())
+            return;
+        const std::string atStop = run.output();
+        run.continueInBackground(true);
+        ASSERT_TRUE(run.waitForExit(3000)) << "still there, stopped by " << run.stoppedBy();
+        EXPECT_EQ(run.exitCode(), 255);
+        EXPECT_EQ(run.stopCount(), 1) << "stopped again (for tty output)";
+        EXPECT_EQ(run.output(), atStop) << "written after the hand-back";
+        expectModesRestored(run, "kill %1");
+    }
+    {
+        SCOPED_TRACE("bg, then fg");
+        Directory directory;
+        PtyRun run(optionsIn(directory));
+        std::string screen;
+        suspendAfterC(run, &screen);
+        if (HasFatalFailure())
+            return;
+        const std::string atStop = run.output();
+        run.continueInBackground(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run.settle(200);
+        EXPECT_FALSE(run.exited());
+        EXPECT_EQ(run.stopCount(), 1) << "stopped again (for tty output)";
+        EXPECT_EQ(run.stoppedBy(), 0);
+        EXPECT_EQ(run.output(), atStop) << "written from the background";
+        expectModesRestored(run, "in the background");
+        run.writeToTerminal("\x1b[0m\x1b[H\x1b[2J$ fg\r\n");
+        run.foreground();
+        ASSERT_TRUE(run.settle()) << run.dump();
+        EXPECT_EQ(screenText(run.screen()), screen) << "not repainted after fg";
+        EXPECT_EQ(run.modesNow().c_lflag & (ICANON | ECHO), 0u) << "not in raw mode after fg";
+        run.type("c");
+        ASSERT_TRUE(run.settle());
+        EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x27) << "c after fg did not reach the program\n" << run.dump();
+        run.signal(SIGTERM);
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(run.exitCode(), 255);
+        expectPromptBelowTheScreen(run, "SIGTERM after fg");
+    }
+}
+
+// Pumps the terminal until its text has `wanted`, or the time is up.
+bool waitForText(PtyRun& run, const std::string& wanted, int timeoutMs, int rows = 25) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        run.settle(50);
+        if (screenText(run.screen(), rows).find(wanted) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The same under a real interactive bash, which does its own job control.
+TEST(TerminalInUse, KillOfASuspendedJobUnderBashEndsItWith255) {
+    Directory directory;
+    PtyOptions options = optionsIn(directory);
+    options.program = PELCFG_BASH;
+    options.arguments = {"--norc", "--noprofile", "-i"};
+    options.waitSign = WaitSign::SessionAsleep;
+    options.environment = {"PS1=$ ", "PROMPT_COMMAND=", "HISTFILE=/dev/null"};
+    PtyRun run(options);
+    ASSERT_TRUE(waitForText(run, "$", 5000)) << run.dump();
+    run.typeWithoutWaiting(std::string("printf '\\033[H\\033[2J'; ") + PELCFG_PROGRAM + "\r");
+    ASSERT_TRUE(waitForText(run, "ESC. Quit", 5000)) << run.dump();
+    run.typeWithoutWaiting("c");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    run.typeWithoutWaiting("\x1a");
+    ASSERT_TRUE(waitForText(run, "Stopped", 5000)) << run.dump();
+    // bash's lines came below the screen: the menu's lines are whole.
+    const std::string stopped = screenText(run.screen());
+    EXPECT_NE(stopped.find("L.   Load default colours\n"), std::string::npos) << run.dump();
+    EXPECT_NE(stopped.find("ESC. Quit Config program\n"), std::string::npos) << run.dump();
+    run.typeWithoutWaiting("kill %1; sleep 0.5; jobs; echo \"jobs listed\"\r");
+    ASSERT_TRUE(waitForText(run, "jobs listed\n", 5000)) << run.dump();
+    const std::string after = screenText(run.screen());
+    EXPECT_EQ(after.find("tty output"), std::string::npos) << run.dump();
+    EXPECT_NE(after.find("Exit 255"), std::string::npos) << run.dump();
+    run.typeWithoutWaiting("exit\r");
+    run.waitForExit(3000);
+}
+
+// A real GNU screen between the program and the terminal: its entry has no
+// bce, so whatever it erases shows the default background to the terminal
+// outside. No cell of the screen may, before or after C.
+TEST(TerminalInUse, UnderGnuScreenNoCellShowsTheDefaultBackground) {
+    Directory directory, sockets;
+    ASSERT_EQ(chmod(sockets.path.c_str(), 0700), 0);
+    const std::string config = sockets.path + "/screenrc";
+    FILE* file = std::fopen(config.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("startup_message off\nterm screen-256color\nvbell off\n", file);
+    std::fclose(file);
+    const std::string session = "pelcfg-test-" + std::to_string(getpid());
+    for (const char* inside : {"screen-256color", "screen"}) {
+        SCOPED_TRACE(inside);
+        PtyOptions options = optionsIn(directory);
+        options.program = PELCFG_SCREEN;
+        options.arguments = {"-q", "-c", config, "-S", session, "-T", inside, PELCFG_PROGRAM};
+        options.environment = {"SCREENDIR=" + sockets.path};
+        options.waitSign = WaitSign::SessionAsleep;
+        options.watchedCommands = {"screen", "SCREEN", "pelcfg"};
+        PtyRun run(options);
+        ASSERT_TRUE(waitForText(run, "ESC. Quit", 5000)) << run.dump();
+        ASSERT_TRUE(run.settle()) << run.dump();
+        EXPECT_EQ(defaultColouredCells(run.screen()), "") << "at start-up\n" << run.dump();
+        run.type("c");
+        ASSERT_TRUE(run.settle()) << run.dump();
+        EXPECT_EQ(run.screen().cell(5, 28).attribute & 0x70, 0x10) << "c did not reach the program\n" << run.dump();
+        EXPECT_EQ(defaultColouredCells(run.screen()), "") << "after C\n" << run.dump();
+        run.typeWithoutWaiting("\x03");   // the program's Ctrl-C, through screen
+        EXPECT_TRUE(run.waitForExit(5000)) << "screen did not end with the program";
+        const std::string quit = "SCREENDIR=" + sockets.path + " screen -S " + session + " -X quit >/dev/null 2>&1";
+        if (!run.exited() && std::system(quit.c_str()) != 0) {
+            // Nothing left to end.
+        }
+    }
+}
+
+}  // namespace
