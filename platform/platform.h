@@ -91,7 +91,10 @@ struct FileServices {
     // Makes the content durable, puts it in place under the name and checks
     // it there. false on any failure; the file under the name is then the
     // previous one as it was, or, where only a step after the replacement
-    // failed (the folder's flush), the new one whole.
+    // failed (the folder's flush), the new one whole; or, where the old one
+    // was gone already when a step failed (DOS deletes it before its
+    // rename; a replacement may fail half-way), none, and the new content
+    // whole in the replacement, which stays.
     bool (*commitReplace)(int handle);
     void (*abandonReplace)(int handle);   // after a failure: the old file stays
 };

@@ -3,7 +3,9 @@
    CS = DS = ES = SS = the PSP segment and hands the program the largest
    free memory block. The program keeps only its image, its BSS and its
    stack, so that it could start another program, and ends through
-   INT 21h function 4Ch with the code that comMain returns. */
+   INT 21h function 4Ch with the code that comMain returns. PELCFG.COM
+   (PELCFG_NEEDS_DOS_3) also refuses DOS before 3.0; the test tools run
+   on any DOS. */
     .code16
     .section .text.start, "ax"
     .globl _start
@@ -28,6 +30,15 @@ _start:
     popw %ax
     testb $0x70, %ah
     jz   .Lno_386
+#ifdef PELCFG_NEEDS_DOS_3
+    /* DOS before 3.0 cannot fail a call after a critical error (any
+       answer but Retry counts as Ignore there): a save could not tell a
+       write-protected disk from a good one. */
+    movb $0x30, %ah
+    int  $0x21
+    cmpb $3, %al
+    jb   .Lold_dos
+#endif
     movw 2, %ax                 /* PSP: first segment past our block */
     movw %cs, %bx
     subw %bx, %ax
@@ -47,10 +58,16 @@ _start:
     calll comMain               /* 32-bit call: gcc's functions end with a 32-bit return */
     movb $0x4C, %ah
     int  $0x21
+    int  $0x20                  /* DOS 1 has no function 4Ch */
 
 .Lno_386:
     movw $.Lno_386_text, %dx
     jmp  .Lrefuse
+#ifdef PELCFG_NEEDS_DOS_3
+.Lold_dos:
+    movw $.Lold_dos_text, %dx
+    jmp  .Lrefuse
+#endif
 .Lno_memory:
     movw $.Lno_memory_text, %dx
 .Lrefuse:
@@ -61,6 +78,10 @@ _start:
 
 .Lno_386_text:
     .ascii "Needs a 386 or later\r\n$"
+#ifdef PELCFG_NEEDS_DOS_3
+.Lold_dos_text:
+    .ascii "Needs DOS 3.0 or later\r\n$"
+#endif
 .Lno_memory_text:
     .ascii "Not enough memory\r\n$"
 

@@ -32,4 +32,38 @@ criticalErrorHandler:
     xorb %al, %al
 1:  iret
 
+/* The terminate address in our PSP, where DOS goes after it has ended the
+   program itself (a critical error answered Abort): our memory is free but
+   untouched, SS:SP and the other registers are the parent's. On our own
+   stack, handBackAfterAbort hands back what the program took; then on to
+   the parent's own terminate address with its registers as they came. */
+    .globl terminateHandler
+terminateHandler:
+    pushfw
+    pushal
+    pushw %ds
+    pushw %es
+    movw %ss, %cs:parentStackSegment
+    movl %esp, %cs:parentStackPointer
+    movw %cs, %ax
+    movw %ax, %ss
+    movl $__stack_top, %esp
+    movw %ax, %ds
+    movw %ax, %es
+    cld
+    calll handBackAfterAbort
+    movw %cs:parentStackSegment, %ss
+    movl %cs:parentStackPointer, %esp
+    popw %es
+    popw %ds
+    popal
+    popfw
+    ljmp *%cs:parentTerminate
+
+    .section .bss.handlers, "aw", @nobits
+parentStackSegment:
+    .skip 2
+parentStackPointer:
+    .skip 4
+
     .section .note.GNU-stack, "", @progbits

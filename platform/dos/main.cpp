@@ -4,7 +4,12 @@
 //
 // DOS restores INT 22h-24h from the PSP when a program ends, but not
 // INT 1Bh: left pointing into freed memory, it would send the next
-// Ctrl-Break anywhere. So every end goes through exitProgram.
+// Ctrl-Break anywhere. So every end of the program's own goes through
+// exitProgram; and where DOS ends it instead (a critical error answered
+// Abort, or one that allowed no other answer), DOS comes back through the
+// terminate address in our PSP, which leads to terminateHandler
+// (dos_handlers.S) and so to handBackAfterAbort, before it goes on to
+// the parent.
 #include "app/version.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/console.h"
@@ -15,6 +20,10 @@ extern "C" {
 void breakHandler();
 void controlCHandler();
 void criticalErrorHandler();
+void terminateHandler();
+// Where DOS goes once the program has ended: the parent's terminate
+// address, as the PSP held it at the start.
+Dos::FarPointer parentTerminate;
 }
 
 // Found by FIND "pelcfg" PELCFG.COM or strings, for support questions; the
@@ -29,6 +38,13 @@ constexpr uint8_t hookedVectors[3] = {0x1B, 0x23, 0x24};
 // Our handlers before the start, the ones we found while we run.
 Dos::FarPointer otherVectors[3];
 uint8_t originalBreakChecking;
+
+// INT 22h's copy in our PSP, at offset 0Ah of our segment.
+Dos::FarPointer& terminateAddress() {
+    uintptr_t psp = 0;
+    asm("" : "+r"(psp));   // the PSP is at offset 0: not a null pointer
+    return *reinterpret_cast<Dos::FarPointer*>(psp + 0x0A);
+}
 
 // Puts otherVectors in place and keeps the ones they replace: once to
 // take the interrupts, once to hand them back.
@@ -59,6 +75,13 @@ void takeInterrupts() {
     Dos::interrupt<0x21>(r);
     originalBreakChecking = static_cast<uint8_t>(r.x.dx);
     setBreakChecking(0);
+    parentTerminate = terminateAddress();
+    terminateAddress() = {Dos::offsetOf(reinterpret_cast<const void*>(terminateHandler)), Dos::ourSegment()};
+}
+
+void handBack() {
+    setBreakChecking(originalBreakChecking);
+    exchangeVectors();
 }
 
 // Ctrl-Break ends the run at once, over whatever the screen shows; the
@@ -68,12 +91,21 @@ constexpr uint8_t breakExitCode = 255;
 [[noreturn]] void exitProgram(uint8_t code) {
     if (code == breakExitCode)
         Dos::showCursor();
-    setBreakChecking(originalBreakChecking);
-    exchangeVectors();
+    terminateAddress() = parentTerminate;
+    handBack();
     Dos::terminate(code);
 }
 
 }  // namespace
+
+// DOS has ended the program: its memory is free but not yet reused, and
+// INT 22h points here as our PSP said. The cursor shows again too, as the
+// menu had hidden it; the files are as the save left them.
+extern "C" void handBackAfterAbort() {
+    Dos::showCursor();
+    handBack();
+    Dos::setVector(0x22, parentTerminate);
+}
 
 extern "C" uint8_t comMain() {
     // Filled here: as a constant it would need a constructor, since its

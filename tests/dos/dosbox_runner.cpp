@@ -89,6 +89,9 @@ bool readSnapshot(const std::string& path, Snapshot& shot, std::string& problem)
     shot.exitCallSeen = byte(SnapshotFormat::exitCallSeenAt) == 1;
     for (size_t i = 0; i < 3; ++i)
         shot.exitCallVectors[i] = vector(SnapshotFormat::exitCallVectorsAt + i * 4);
+    shot.breakChecking = byte(SnapshotFormat::breakCheckingAt);
+    shot.terminateVector = vector(SnapshotFormat::terminateVectorAt);
+    shot.toolSegment = word(SnapshotFormat::toolSegmentAt);
     shot.criticalErrorAnswer = byte(SnapshotFormat::criticalErrorAnswerAt);
     shot.criticalErrorIgnoreOnlyAnswer = byte(SnapshotFormat::criticalErrorIgnoreOnlyAnswerAt);
     shot.controlCReturned = byte(SnapshotFormat::controlCReturnedAt);
@@ -167,8 +170,10 @@ std::string configuration(const Scenario& s, const Machine& machine, const std::
          << "[autoexec]\n@echo off\n"
          << "mount c \"" << driveC(machine, directory) << "\"" << (machine.readOnlyDrive || s.readOnlyDrive ? " -t cdrom" : "") << "\n"
          << "mount d \"" << directory << "/d\"\n"
-         << "c:\n"
-         << "d:\\run.bat\n";
+         << "c:\n";
+    if (!machine.dosVersion.empty())
+        conf << "ver set " << machine.dosVersion << "\n";
+    conf << "d:\\run.bat\n";
     return conf.str();
 }
 
@@ -183,8 +188,8 @@ std::string batchFile(const Scenario& s, const Machine& machine) {
                       machine.breakAtFunction);
         saveOption = option;
     } else if (machine.diskErrorAtFunction) {
-        std::snprintf(option, sizeof option, "/%s:%02X ", machine.ignoreOnly ? "IGNORE" : "FAIL",
-                      machine.diskErrorAtFunction);
+        const char* answers[] = {"FAIL", "IGNORE", "ABORT"};
+        std::snprintf(option, sizeof option, "/%s:%02X ", answers[int(machine.answers)], machine.diskErrorAtFunction);
         saveOption = option;
     }
     bat << "@echo off\r\n"
@@ -351,6 +356,23 @@ void expectVectorsHandedBack(const Result& result) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(end.exitCallVectors[i], found[i]) << std::hex << "INT " << names[i] << " not handed back: "
                                                    << end.exitCallVectors[i] << " at the exit, " << found[i] << " before";
+    EXPECT_EQ(int(start.breakChecking), 1) << "the run starts with BREAK ON";
+    EXPECT_EQ(int(end.breakChecking), int(start.breakChecking)) << "BREAK not handed back";
+}
+
+void expectHandedBackAfterAbort(const Result& result) {
+    const Snapshot &start = result.started, &end = result.finished;
+    EXPECT_FALSE(end.exitCallSeen) << "the program ended itself";
+    EXPECT_EQ(end.breakVector, start.breakVector)
+        << std::hex << "INT 1Bh not handed back: " << end.breakVector << " after, " << start.breakVector << " before";
+    EXPECT_EQ(end.controlCVector, start.controlCVector) << "INT 23h";
+    EXPECT_EQ(end.criticalErrorVector, start.criticalErrorVector) << "INT 24h";
+    EXPECT_EQ(int(start.breakChecking), 1) << "the run starts with BREAK ON";
+    EXPECT_EQ(int(end.breakChecking), int(start.breakChecking)) << "BREAK not handed back";
+    // DOS sets INT 22h from the PSP of the program it ends: FEEDKEYS's
+    // return address, unless the program left its own there.
+    EXPECT_EQ(end.terminateVector >> 16, start.toolSegment)
+        << std::hex << "INT 22h left at " << end.terminateVector << ", outside FEEDKEYS";
 }
 
 void expectRunAsTheScenarioSays(const Scenario& s, const Machine& machine) {

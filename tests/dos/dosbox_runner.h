@@ -33,6 +33,9 @@ struct Snapshot {
     // left them there (DOS puts 22h-24h back itself afterwards).
     bool exitCallSeen = false;
     uint32_t exitCallVectors[3] = {0, 0, 0};
+    uint8_t breakChecking = 0;      // DOS's BREAK setting: 1 on
+    uint32_t terminateVector = 0;   // INT 22h
+    uint16_t toolSegment = 0;       // FEEDKEYS's own
     Scenarios::Screen screen;
 };
 
@@ -53,9 +56,12 @@ struct Machine {
     uint8_t breakAtFunction = 0;
     bool breakAfterDos = false;
     // At every call of the save of this function (0: none), a critical
-    // error, with Fail allowed or only Ignore.
+    // error, with Fail, Retry and Ignore allowed, only Ignore, or only
+    // Retry (where an answer other than Retry has DOS end the program).
     uint8_t diskErrorAtFunction = 0;
-    bool ignoreOnly = false;
+    enum class Answers { FailRetryIgnore, IgnoreOnly, RetryOnly } answers = Answers::FailRetryIgnore;
+    // What DOS says its version is (VER SET), e.g. "2 11"; empty: DOSBox's own.
+    std::string dosVersion;
     // DOSBox runs as an ordinary user (nobody, when the test runs as root,
     // which could write any file): the host's file permissions hold.
     bool ordinaryUser = false;
@@ -77,8 +83,11 @@ bool runDosbox(const std::string& directory, std::string& failure, uid_t runAs =
 void expectRunAsTheScenarioSays(const Scenarios::Scenario& s, const Machine& machine);
 
 // INT 1Bh, 23h and 24h as the program left them at its end as they were
-// at the start.
+// at the start, and DOS's BREAK setting too.
 void expectVectorsHandedBack(const Result& result);
+// After DOS ended the program itself: INT 1Bh and BREAK as at the start,
+// and INT 22h back at FEEDKEYS's own terminate address.
+void expectHandedBackAfterAbort(const Result& result);
 
 bool writeFile(const std::string& path, const std::string& bytes);
 bool copyFile(const std::string& from, const std::string& to);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "tests/dos/dosbox_runner.h"
+#include "tests/dos/snapshot_format.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -265,6 +266,8 @@ struct DiskErrorCase {
     int exitCode;       // what the save must come to; -1: either outcome
 };
 
+using Answers = Machine::Answers;
+
 void PrintTo(const DiskErrorCase& c, std::ostream* out) { *out << c.name; }
 
 const DiskErrorCase diskErrorCases[] = {
@@ -280,6 +283,18 @@ const DiskErrorCase diskErrorCases[] = {
     {"delete_fails", 0x41, false, 0},
     // No rename: the new content is written under the name directly.
     {"rename_fails", 0x56, false, 0},
+    // As if done, and not done: reading PEL.CFG back finds it missing,
+    // and the content is written under the name directly.
+    {"rename_ignored", 0x56, true, 0},
+    // The old file stays, so the rename cannot take place: the same.
+    {"delete_ignored", 0x41, true, 0},
+    // Every read comes back empty: nothing reads back, and the old file,
+    // which could not be read whole to be put back, is not overwritten.
+    {"read_ignored", 0x3F, true, 1},
+    // An ignored open or create: DOS carries on with what it has; here it
+    // makes the call, so the save goes as usual.
+    {"create_ignored", 0x3C, true, 0},
+    {"open_ignored", 0x3D, true, 0},
 };
 
 class DosboxCriticalError : public ::testing::TestWithParam<DiskErrorCase> {};
@@ -292,7 +307,7 @@ TEST_P(DosboxCriticalError, SavesOrKeepsTheOldFileAndHandsBackTheVectors) {
     const std::string& directory = folder.path;
     Machine machine;
     machine.diskErrorAtFunction = error.function;
-    machine.ignoreOnly = error.ignoreOnly;
+    machine.answers = error.ignoreOnly ? Answers::IgnoreOnly : Answers::FailRetryIgnore;
     const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
     ASSERT_EQ(result.failure, "") << "in " << directory;
     const DosboxRun::Snapshot& end = result.finished;
@@ -317,5 +332,106 @@ TEST_P(DosboxCriticalError, SavesOrKeepsTheOldFileAndHandsBackTheVectors) {
 
 INSTANTIATE_TEST_SUITE_P(EachCall, DosboxCriticalError, ::testing::ValuesIn(diskErrorCases),
                          [](const ::testing::TestParamInfo<DiskErrorCase>& info) { return std::string(info.param.name); });
+
+// ----------------------------------- DOS ends the program: an Abort
+
+// A critical error where only Retry is allowed: any other answer, and DOS
+// ends the program itself, past everything the program does at its end.
+// What it took must come back all the same, and the files be as a save
+// that stopped there leaves them: the old PEL.CFG as it was, or (only
+// between the delete and the rename) none and the new content whole in
+// PEL.$$$.
+struct AbortCase {
+    const char* name;
+    uint8_t function;
+    bool inPlace;   // a read-only PEL.$$$ in the way: the save goes over PEL.CFG in place
+};
+
+void PrintTo(const AbortCase& c, std::ostream* out) { *out << c.name; }
+
+const AbortCase abortCases[] = {
+    {"create", 0x3C, false}, {"write", 0x40, false},  {"close", 0x3E, false}, {"open", 0x3D, false},
+    {"read", 0x3F, false},   {"delete", 0x41, false}, {"rename", 0x56, false},
+    {"in_place_open", 0x3D, true}, {"in_place_read", 0x3F, true}, {"in_place_length", 0x42, true},
+    {"in_place_write", 0x40, true},
+};
+
+class DosboxAbort : public ::testing::TestWithParam<AbortCase> {};
+
+TEST_P(DosboxAbort, HandsBackTheMachineAndKeepsAWholeFile) {
+    const AbortCase& abort = GetParam();
+    SaveCase c;
+    ASSERT_TRUE(makeSaveCase(c));
+    const Scenarios::TemporaryDirectory folder;
+    const std::string& directory = folder.path;
+    Machine machine;
+    machine.diskErrorAtFunction = abort.function;
+    machine.answers = Answers::RetryOnly;
+    if (abort.inPlace) {
+        const std::string driveC = directory + "/c";
+        mkdir(driveC.c_str(), 0755);
+        ASSERT_TRUE(DosboxRun::writeFile(driveC + "/PEL.$$$", "left over\r\n"));
+        ASSERT_EQ(chmod((driveC + "/PEL.$$$").c_str(), 0444), 0);
+        machine.ordinaryUser = true;   // root could write the read-only file
+    }
+    const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
+    ASSERT_EQ(result.failure, "") << "in " << directory;
+    const DosboxRun::Snapshot& end = result.finished;
+    ASSERT_GT(int(end.criticalErrorAtCall), 0) << "the save made no such call; it made " << DosboxRun::hexList(end.saveCalls);
+    EXPECT_NE(int(end.criticalErrorReply), 1) << "Retry: the case proves nothing";
+    ASSERT_EQ(result.exitCode, SnapshotFormat::abortExitCode) << "DOS did not end the program";
+    DosboxRun::expectHandedBackAfterAbort(result);
+    EXPECT_EQ(end.cursorShape, 0x0607) << std::hex << "the cursor left as " << end.cursorShape;
+    std::string saved, temporary;
+    const bool present = Scenarios::readWholeFile(directory + "/c/PEL.CFG", saved);
+    const bool hasTemporary = Scenarios::readWholeFile(directory + "/c/PEL.$$$", temporary);
+    const std::string outcome = "PEL.CFG " + describe(c, present, saved) + ", PEL.$$$ " + describe(c, hasTemporary, temporary);
+    EXPECT_TRUE(outcome.rfind("PEL.CFG the old file", 0) == 0 || outcome == "PEL.CFG absent, PEL.$$$ the new file")
+        << outcome;
+    std::printf("Abort at the save's first %s: %s; the save's calls %s\n", abort.name, outcome.c_str(),
+                DosboxRun::hexList(end.saveCalls).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, DosboxAbort, ::testing::ValuesIn(abortCases),
+                         [](const ::testing::TestParamInfo<AbortCase>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------- DOS 2
+
+// DOS before 3.0 cannot fail a call after a critical error: refused at
+// the start, in one line where the cursor stands, with nothing changed.
+TEST(DosboxOldDos, IsRefusedWithOneLine) {
+    for (int mode : {3, 1}) {
+        SaveCase c;
+        ASSERT_TRUE(makeSaveCase(c));
+        c.run.mode = static_cast<uint8_t>(mode);
+        const Scenarios::TemporaryDirectory folder;
+        const std::string& directory = folder.path;
+        Machine machine;
+        machine.dosVersion = "2 11";
+        const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
+        ASSERT_EQ(result.failure, "") << "in " << directory;
+        const DosboxRun::Snapshot &start = result.started, &end = result.finished;
+        EXPECT_EQ(result.exitCode, 1) << "mode " << mode;
+        EXPECT_EQ(int(end.mode), mode) << "the video mode changed";
+        std::string saved;
+        ASSERT_TRUE(Scenarios::readWholeFile(directory + "/c/PEL.CFG", saved));
+        EXPECT_EQ(saved, c.oldFile);
+        EXPECT_EQ(Scenarios::strayFiles(directory + "/c"), "");
+        EXPECT_EQ(end.breakVector, start.breakVector);
+        EXPECT_TRUE(end.saveCalls.empty());
+        if (mode == 3) {
+            // The screen found, and the line below it from where the cursor stood.
+            const std::string line = "Needs DOS 3.0 or later";
+            const int row = c.run.startRow - 1, column = c.run.startColumn - 1;
+            std::string shown;
+            for (size_t i = 0; i < line.size(); ++i)
+                shown += static_cast<char>(end.screen.cells[row][column + i].character);
+            EXPECT_EQ(shown, line);
+            for (int r = 0; r < row; ++r)
+                for (int col = 0; col < 80; ++col)
+                    EXPECT_EQ(end.screen.cells[r][col], c.run.found.cells[r][col]) << "row " << r + 1 << " column " << col + 1;
+        }
+    }
+}
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// FEEDKEYS [/BEFORE:ff | /AFTER:ff | /FAIL:ff | /IGNORE:ff] dir program:
+// FEEDKEYS [/BEFORE:ff | /AFTER:ff | /FAIL:ff | /IGNORE:ff | /ABORT:ff] dir program:
 // runs program with a scripted keyboard and records the screen.
 //
 // In dir: KEYS.DAT, the key words to type (snapshot_format.h); FOUND.DAT,
@@ -7,7 +7,7 @@
 // dir: START.DAT just before the program starts, WAIT.DAT when it asks for
 // a key that the script no longer has (with the answers of its INT 23h and
 // INT 24h handlers; it is then ended, exit code 254), END.DAT after it has
-// ended. The exit code is the program's.
+// ended. The exit code is the program's. The program starts with BREAK ON.
 //
 // The keys go through the BIOS's own keyboard buffer: whenever the program
 // asks INT 16h for a key and the buffer is empty, the next key of the
@@ -22,15 +22,20 @@
 // call, or just after DOS has answered it. END.DAT then says at which of
 // the save's calls the break came, and lists the first calls of the save.
 //
-// With /FAIL:ff or /IGNORE:ff every call of function ff in the save meets
-// a critical error, as a failing disk would raise it: instead of passing
-// the call on, FEEDKEYS calls INT 24h the way DOS does (AH: the kind of
-// error and the answers allowed, Fail, Retry and Ignore with /FAIL, only
-// Ignore with /IGNORE; AL the drive, DI the error code, BP:SI a device
-// header) and does what DOS does with the answer in AL: Fail returns the
-// call with CF set and error 83; Ignore returns it as done (a write as
-// written whole) without doing it; Retry passes it on to DOS. END.DAT
-// says at which call the error first came and what the answer was.
+// With /FAIL:ff, /IGNORE:ff or /ABORT:ff every call of function ff in the
+// save meets a critical error, as a failing disk would raise it: instead
+// of passing the call on, FEEDKEYS calls INT 24h the way DOS does (AH: the
+// kind of error and the answers allowed, Fail, Retry and Ignore with
+// /FAIL, only Ignore with /IGNORE, only Retry with /ABORT; AL the drive,
+// DI the error code, BP:SI a device header) and does what DOS does with
+// the answer in AL, turning an answer not allowed into Fail (Ignore,
+// Retry) or Abort (Fail): Fail returns the call with CF set and error 83;
+// Ignore returns it as done without doing it (a write as written whole, a
+// read as reading nothing; an open or a create, where DOS would carry on
+// with the directory sector it has, is passed on to DOS); Retry passes it
+// on to DOS; Abort ends the program as DOS does, through its terminate
+// address, with exit code 253. END.DAT says at which call the error first
+// came and what the answer was.
 #include "platform/dos/dos_calls.h"
 #include "tests/dos/dos_tool.h"
 #include "tests/dos/snapshot_format.h"
@@ -53,6 +58,8 @@ uint8_t raiseAfterDos;
 // answerCarry, without DOS.
 uint8_t answerInstead, answerCarry;
 uint16_t answerAx;
+// Set by beforeDosRequest: DOS ends the program instead (Abort).
+uint8_t abortInstead;
 uint8_t dosHookStack[1024];
 void beforeDosRequest();
 void afterDosRequest();
@@ -68,7 +75,7 @@ uint8_t buffer[SnapshotFormat::fileSize];
 
 // What comes at a DOS call of the save, when anything is asked for.
 struct SaveEvent {
-    enum Kind : uint8_t { BreakBefore, BreakAfter, FailingDisk, IgnoreOnlyDisk } kind;
+    enum Kind : uint8_t { BreakBefore, BreakAfter, FailingDisk, IgnoreOnlyDisk, RetryOnlyDisk } kind;
     uint8_t function;   // 0: none
 } saveEvent;
 bool saveBegun;
@@ -193,6 +200,14 @@ void takeSnapshot(const char* name, SnapshotFormat::Kind kind, uint16_t exitStat
     buffer[SnapshotFormat::breakAtCallAt] = breakAtCall;
     for (uint8_t i = 0; i < saveCallCount && i < SnapshotFormat::saveCallsLogged; ++i)
         buffer[SnapshotFormat::saveCallsAt + i] = saveCalls[i];
+    Dos::Registers b;
+    b.x.ax = 0x3300;
+    Dos::interrupt<0x21>(b);
+    buffer[SnapshotFormat::breakCheckingAt] = b.h.dl;
+    const Dos::FarPointer terminateVector = Dos::vector(0x22);
+    putWord(buffer + SnapshotFormat::terminateVectorAt, terminateVector.offset);
+    putWord(buffer + SnapshotFormat::terminateVectorAt + 2, terminateVector.segment);
+    putWord(buffer + SnapshotFormat::toolSegmentAt, Dos::ourSegment());
     buffer[SnapshotFormat::criticalErrorAtCallAt] = criticalErrorAtCall;
     buffer[SnapshotFormat::criticalErrorReplyAt] = criticalErrorReply;
     if (kind == SnapshotFormat::Ended && exitCallSeen) {
@@ -324,18 +339,35 @@ uint8_t raiseCriticalError(uint8_t function, uint8_t allowed) {
     return r.h.al;
 }
 
+// The answers allowed, as AH bits: Ignore 20h, Retry 10h, Fail 08h.
+uint8_t allowedAnswers() {
+    switch (saveEvent.kind) {
+    case SaveEvent::FailingDisk: return 0x38;
+    case SaveEvent::IgnoreOnlyDisk: return 0x20;
+    default: return 0x10;
+    }
+}
+
 void meetCriticalError(uint8_t function) {
-    const uint8_t reply =
-        raiseCriticalError(function, saveEvent.kind == SaveEvent::FailingDisk ? 0x38 : 0x20);
+    const uint8_t allowed = allowedAnswers();
+    const uint8_t reply = raiseCriticalError(function, allowed);
     if (!criticalErrorAtCall) {
         criticalErrorAtCall = saveCallCount;
         criticalErrorReply = reply;
     }
-    if (reply == 3) {   // Fail
+    // What DOS makes of an answer it does not allow.
+    uint8_t action = reply;
+    if ((action == 0 && !(allowed & 0x20)) || (action == 1 && !(allowed & 0x10)))
+        action = 3;
+    if (action == 3 && !(allowed & 0x08))
+        action = 2;
+    if (action == 2) {   // Abort
+        abortInstead = 1;
+    } else if (action == 3) {   // Fail
         answerInstead = 1;
         answerCarry = 1;
         answerAx = 83;   // fail on INT 24h
-    } else if (reply == 0) {   // Ignore: done, as far as the caller can tell
+    } else if (action == 0 && function != 0x3C && function != 0x3D) {   // Ignore: done, as far as the caller can tell
         answerInstead = 1;
         answerCarry = 0;
         answerAx = function == 0x40 ? requestCx : 0;
@@ -353,6 +385,7 @@ extern "C" void beforeDosRequest() {
     const uint8_t function = static_cast<uint8_t>(requestAx >> 8);
     raiseAfterDos = 0;
     answerInstead = 0;
+    abortInstead = 0;
     if (function == 0x4C) {
         exitCallSeen = true;
         for (uint8_t i = 0; i < 3; ++i)
@@ -372,6 +405,7 @@ extern "C" void beforeDosRequest() {
     switch (saveEvent.kind) {
     case SaveEvent::FailingDisk:
     case SaveEvent::IgnoreOnlyDisk:
+    case SaveEvent::RetryOnlyDisk:
         meetCriticalError(function);
         return;
     case SaveEvent::BreakAfter:
@@ -401,12 +435,12 @@ const char* after(const char* word, const char* prefix) {
     return word;
 }
 
-// "/BEFORE:3C", "/AFTER:3C", "/FAIL:3C" or "/IGNORE:40"; false when the
-// word is none of them.
+// "/BEFORE:3C", "/AFTER:3C", "/FAIL:3C", "/IGNORE:40" or "/ABORT:41";
+// false when the word is none of them.
 bool readSaveEvent(const char* word, SaveEvent& b) {
-    static const char* const options[] = {"/BEFORE:", "/AFTER:", "/FAIL:", "/IGNORE:"};
+    static const char* const options[] = {"/BEFORE:", "/AFTER:", "/FAIL:", "/IGNORE:", "/ABORT:"};
     const char* hex = nullptr;
-    for (uint8_t i = 0; i < 4 && !hex; ++i) {
+    for (uint8_t i = 0; i < 5 && !hex; ++i) {
         hex = after(word, options[i]);
         b.kind = static_cast<SaveEvent::Kind>(i);
     }
@@ -468,14 +502,14 @@ extern "C" uint8_t comMain() {
     const char* directory = Tool::nextWord(tail);
     if (*directory == '/') {
         if (!readSaveEvent(directory, saveEvent)) {
-            Tool::print("FEEDKEYS: the save option is /BEFORE:ff, /AFTER:ff, /FAIL:ff or /IGNORE:ff\r\n");
+            Tool::print("FEEDKEYS: the save option is /BEFORE:ff, /AFTER:ff, /FAIL:ff, /IGNORE:ff or /ABORT:ff\r\n");
             return 2;
         }
         directory = Tool::nextWord(tail);
     }
     const char* program = Tool::nextWord(tail);
     if (!*directory || !*program) {
-        Tool::print("usage: FEEDKEYS [/BEFORE:ff | /AFTER:ff | /FAIL:ff | /IGNORE:ff] directory program\r\n");
+        Tool::print("usage: FEEDKEYS [/BEFORE:ff | /AFTER:ff | /FAIL:ff | /IGNORE:ff | /ABORT:ff] directory program\r\n");
         return 2;
     }
     uint8_t n = 0;
@@ -491,6 +525,12 @@ extern "C" uint8_t comMain() {
     keyCount = keyBytes > 0 ? static_cast<uint16_t>(keyBytes / 2) : 0;
 
     putUpFoundScreen();
+    // BREAK ON, which the program turns off while it runs, and must turn
+    // on again.
+    Dos::Registers r;
+    r.x.ax = 0x3301;
+    r.h.dl = 1;
+    Dos::interrupt<0x21>(r);
     takeSnapshot("START.DAT", SnapshotFormat::Started, 0);
     const Dos::FarPointer breakVectorAtStart = Dos::vector(0x1B);
 

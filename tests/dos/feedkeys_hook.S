@@ -97,12 +97,19 @@ dosHook:
     movw %bx, %cs:requestBx
     movw %cx, %cs:requestCx
     onOwnStack beforeDosRequest
+    cmpb $0, %cs:abortInstead
+    jne .Labort
     cmpb $0, %cs:answerInstead
     jne .LanswerInstead
     cmpb $0, %cs:raiseAfterDos
     jne .LdosFirst
 .LchainDos:
     ljmp *%cs:originalDos
+
+/* DOS ends the program, as after an Abort: it never returns from the call. */
+.Labort:
+    movw $0x4C00 + 253, %ax     /* SnapshotFormat::abortExitCode */
+    jmp .LchainDos
 
 /* The call returns without DOS: AX and CF as beforeDosRequest says. */
 .LanswerInstead:

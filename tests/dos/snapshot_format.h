@@ -9,7 +9,7 @@ namespace SnapshotFormat {
 
 // START.DAT, WAIT.DAT, END.DAT: a header, then the 80x25 cells of the
 // visible page (character, attribute), row by row.
-constexpr uint16_t headerSize = 64;
+constexpr uint16_t headerSize = 72;
 constexpr uint16_t cellBytes = 80 * 25 * 2;
 constexpr uint16_t fileSize = headerSize + cellBytes;
 
@@ -45,8 +45,8 @@ constexpr uint8_t saveCallsLogged = 16;
 // INT 23h and INT 24h: offset word, segment word each.
 constexpr uint8_t controlCVectorAt = 40;
 constexpr uint8_t criticalErrorVectorAt = 44;
-// With a critical error on a DOS call of the save (FEEDKEYS /FAIL: or
-// /IGNORE:): at which of the save's calls it first came (0: never), and
+// With a critical error on a DOS call of the save (FEEDKEYS /FAIL:,
+// /IGNORE: or /ABORT:): at which of the save's calls it first came (0: never), and
 // the program's INT 24h answer there (AL).
 constexpr uint8_t criticalErrorAtCallAt = 48;
 constexpr uint8_t criticalErrorReplyAt = 49;
@@ -55,10 +55,19 @@ constexpr uint8_t criticalErrorReplyAt = 49;
 // call, before DOS put back 22h-24h from the program's PSP.
 constexpr uint8_t exitCallSeenAt = 50;
 constexpr uint8_t exitCallVectorsAt = 52;
+// DOS's BREAK setting (INT 21h 3300h DL), and INT 22h (offset, segment).
+constexpr uint8_t breakCheckingAt = 64;
+constexpr uint8_t terminateVectorAt = 66;
+// FEEDKEYS's own segment, where DOS's terminate address for the program
+// under test lies.
+constexpr uint8_t toolSegmentAt = 70;
 
 // The program under test waited for a key that the script no longer had;
 // FEEDKEYS ended it with this code after writing WAIT.DAT.
 constexpr uint8_t waitingExitCode = 254;
+// DOS ended it after its INT 24h handler answered Abort (or an answer DOS
+// turns into Abort): FEEDKEYS /ABORT:, as DOS does, with this code.
+constexpr uint8_t abortExitCode = 253;
 
 // FOUND.DAT: the cells to put on the screen before the start, then the
 // cursor column and row, 0-based.

@@ -112,8 +112,8 @@ done
 
 # The pictures show what the key scripts meant: the attributes of the status
 # bar, the first text line and the game's name (columns 29, rows 5, 6, 17).
-# The cells follow the 64-byte header of tests/dos/snapshot_format.h.
-attribute_at() { byte_at "$1" $((64 + (($3 - 1) * 80 + $2 - 1) * 2 + 1)); }
+# The 80x25 cells end the file, after the header of tests/dos/snapshot_format.h.
+attribute_at() { byte_at "$1" $(($(wc -c <"$1") - 4000 + (($3 - 1) * 80 + $2 - 1) * 2 + 1)); }
 expect_colours() {   # SHOT STATUS TEXT NAME, attributes in decimal
   local wait=$run/$1/WAIT.DAT got
   got="$(attribute_at "$wait" 29 5) $(attribute_at "$wait" 29 6) $(attribute_at "$wait" 29 17)"

@@ -1,0 +1,429 @@
+// SPDX-License-Identifier: MIT
+// The DOS save's decisions, on the host: platform/dos/files.cpp compiled
+// against a disk of this file's own (Dos::fileCalls), which fails on cue,
+// under the whole program on the in-memory console. The keys c S over an
+// old PEL.CFG, or none; every fault a drive or a critical error answered
+// Fail or Ignore can bring, at every call of the save.
+//
+// The rule for every case: exit 0 and exactly the new PEL.CFG; or exit 1
+// and the PEL.CFG that was there, byte for byte (or still none); or, only
+// where the old file was already gone, exit 1 and the new content whole in
+// PEL.$$$.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos/file_calls.h"
+#include "platform/dos/files.h"
+#include "tests/support/save_decisions.h"
+
+namespace {
+
+// ------------------------------------------------------------ the disk
+
+enum class Call { Open, Create, Read, Write, Length, Close, Remove, Rename };
+const char* const callNames[] = {"open", "create", "read", "write", "length", "close", "remove", "rename"};
+
+enum class Fault {
+    None,
+    Fail,      // the call fails: a critical error answered Fail (error 83)
+    Ignore,    // a critical error answered Ignore: the call returns as if done, and nothing was done
+    Short,     // a read or write moves half the bytes
+    DiskFull,  // from this call on, no free cluster
+};
+const char* const faultNames[] = {"none", "fail", "ignore", "short", "full"};
+
+constexpr int32_t failOnCriticalError = 83, fileNotFound = 2, accessDenied = 5, invalidHandle = 6;
+constexpr size_t clusterSize = 512;
+
+struct File {
+    std::string bytes;
+    bool readOnly = false, directory = false;
+    size_t clusters = 0;   // allocated: a file keeps them until it is cut or deleted
+};
+
+struct Handle {
+    std::string name;
+    size_t position = 0;
+    bool writable = false;
+};
+
+struct Disk {
+    std::map<std::string, File> files;
+    std::map<uint16_t, Handle> handles;
+    uint16_t nextHandle = 5;
+    size_t freeClusters = 100;
+    // The fault, at the nth call of the save (1-based; 0: none).
+    int faultAt = 0;
+    Fault fault = Fault::None;
+    Call faultCall = Call::Open;   // filled in when it comes
+    // Every call, from the first create on: the save's calls.
+    bool saveBegun = false;
+    std::vector<Call> calls;
+} disk;
+
+// Counts the call and says which fault, if any, meets it.
+Fault meet(Call call) {
+    if (call == Call::Create)
+        disk.saveBegun = true;
+    if (!disk.saveBegun)
+        return Fault::None;
+    disk.calls.push_back(call);
+    if (int(disk.calls.size()) != disk.faultAt)
+        return Fault::None;
+    disk.faultCall = call;
+    if (disk.fault == Fault::DiskFull) {
+        disk.freeClusters = 0;
+        return Fault::None;
+    }
+    return disk.fault;
+}
+
+size_t clustersFor(size_t bytes) { return (bytes + clusterSize - 1) / clusterSize; }
+
+void cut(File& file, size_t length) {
+    file.bytes.resize(length);
+    const size_t keep = clustersFor(length);
+    if (keep < file.clusters) {
+        disk.freeClusters += file.clusters - keep;
+        file.clusters = keep;
+    }
+}
+
+int32_t fakeOpen(const char* name, uint8_t access) {
+    meet(Call::Open);   // ignored: DOS carries the open out
+    const auto found = disk.files.find(name);
+    if (found == disk.files.end())
+        return -fileNotFound;
+    if (found->second.directory || (access != 0 && found->second.readOnly))
+        return -accessDenied;
+    disk.handles[disk.nextHandle] = Handle{name, 0, access != 0};
+    return disk.nextHandle++;
+}
+
+int32_t fakeCreate(const char* name) {
+    const Fault fault = meet(Call::Create);
+    if (fault == Fault::Fail)
+        return -failOnCriticalError;
+    auto found = disk.files.find(name);
+    if (found != disk.files.end()) {
+        if (found->second.directory || found->second.readOnly)
+            return -accessDenied;
+        cut(found->second, 0);
+    } else {
+        disk.files[name] = File{};
+    }
+    disk.handles[disk.nextHandle] = Handle{name, 0, true};
+    return disk.nextHandle++;
+}
+
+int32_t fakeRead(uint16_t handle, void* buffer, uint16_t size) {
+    const Fault fault = meet(Call::Read);
+    if (fault == Fault::Fail)
+        return -failOnCriticalError;
+    const auto h = disk.handles.find(handle);
+    if (h == disk.handles.end())
+        return -invalidHandle;
+    if (fault == Fault::Ignore)
+        return 0;
+    const std::string& bytes = disk.files[h->second.name].bytes;
+    size_t count = h->second.position < bytes.size() ? std::min<size_t>(size, bytes.size() - h->second.position) : 0;
+    if (fault == Fault::Short)
+        count /= 2;
+    bytes.copy(static_cast<char*>(buffer), count, h->second.position);
+    h->second.position += count;
+    return int32_t(count);
+}
+
+int32_t fakeWrite(uint16_t handle, const void* data, uint16_t size) {
+    const Fault fault = meet(Call::Write);
+    if (fault == Fault::Fail)
+        return -failOnCriticalError;
+    const auto h = disk.handles.find(handle);
+    if (h == disk.handles.end() || !h->second.writable)
+        return h == disk.handles.end() ? -invalidHandle : -accessDenied;
+    if (fault == Fault::Ignore)
+        return size;
+    File& file = disk.files[h->second.name];
+    const size_t at = h->second.position;
+    if (size == 0) {
+        cut(file, at);
+        return 0;
+    }
+    size_t count = fault == Fault::Short ? size / 2 : size;
+    // What the clusters it has and the free ones can take; DOS writes that
+    // much and reports the short count.
+    const size_t room = (file.clusters + disk.freeClusters) * clusterSize;
+    count = at >= room ? 0 : std::min(count, room - at);
+    if (at + count > file.bytes.size())
+        file.bytes.resize(at + count);
+    file.bytes.replace(at, count, static_cast<const char*>(data), count);
+    const size_t needed = clustersFor(file.bytes.size());
+    if (needed > file.clusters) {
+        disk.freeClusters -= needed - file.clusters;
+        file.clusters = needed;
+    }
+    h->second.position += count;
+    return int32_t(count);
+}
+
+int32_t fakeLength(uint16_t handle) {
+    const Fault fault = meet(Call::Length);
+    if (fault == Fault::Fail)
+        return -failOnCriticalError;
+    const auto h = disk.handles.find(handle);
+    if (h == disk.handles.end())
+        return -invalidHandle;
+    h->second.position = disk.files[h->second.name].bytes.size();
+    return int32_t(h->second.position);
+}
+
+int32_t fakeClose(uint16_t handle) {
+    const Fault fault = meet(Call::Close);
+    // A close that fails (writing the directory entry) or is ignored still
+    // gives the handle up; the data is on this disk as soon as written.
+    if (!disk.handles.erase(handle))
+        return -invalidHandle;
+    return fault == Fault::Fail ? -failOnCriticalError : 0;
+}
+
+int32_t fakeRemove(const char* name) {
+    const Fault fault = meet(Call::Remove);
+    if (fault == Fault::Fail)
+        return -failOnCriticalError;
+    if (fault == Fault::Ignore)
+        return 0;
+    const auto found = disk.files.find(name);
+    if (found == disk.files.end())
+        return -fileNotFound;
+    if (found->second.directory || found->second.readOnly)
+        return -accessDenied;
+    disk.freeClusters += found->second.clusters;
+    disk.files.erase(found);
+    return 0;
+}
+
+int32_t fakeRename(const char* from, const char* to) {
+    const Fault fault = meet(Call::Rename);
+    if (fault == Fault::Fail)
+        return -failOnCriticalError;
+    if (fault == Fault::Ignore)
+        return 0;
+    const auto found = disk.files.find(from);
+    if (found == disk.files.end())
+        return -fileNotFound;
+    if (disk.files.count(to))
+        return -accessDenied;
+    disk.files[to] = found->second;
+    disk.files.erase(from);
+    return 0;
+}
+
+// ------------------------------------------------------------- the runs
+
+using SaveDecisions::oldFile;
+bool overOldFile;   // of the run under way
+
+struct Outcome {
+    int exitCode = -1;
+    std::string pelCfg;    // "absent", "old", "new", or what it holds
+    std::string pelTemp;   // the same for PEL.$$$
+    std::vector<Call> calls;
+};
+
+std::string describe(const char* name) {
+    const auto found = disk.files.find(name);
+    if (found != disk.files.end() && found->second.directory)
+        return "a directory";
+    return SaveDecisions::describe(found != disk.files.end(), found == disk.files.end() ? "" : found->second.bytes,
+                                   overOldFile);
+}
+
+struct DiskSetup {
+    bool oldPresent = true;
+    size_t freeClusters = 100;
+    bool temporaryReadOnly = false;   // a leftover PEL.$$$ that cannot be written
+};
+
+Outcome runSave(const DiskSetup& setup, int faultAt, Fault fault) {
+    disk = Disk{};
+    overOldFile = setup.oldPresent;
+    disk.freeClusters = setup.freeClusters;
+    if (setup.oldPresent) {
+        File& f = disk.files["PEL.CFG"];
+        f.bytes = oldFile();
+        f.clusters = clustersFor(f.bytes.size());
+    }
+    if (setup.temporaryReadOnly) {
+        File& f = disk.files["PEL.$$$"];
+        f.bytes = "left over\r\n";
+        f.readOnly = true;
+        f.clusters = 1;
+    }
+    disk.faultAt = faultAt;
+    disk.fault = fault;
+    Outcome outcome;
+    outcome.exitCode = SaveDecisions::runColourKeyAndSave(Dos::fileServices());
+    outcome.pelCfg = describe("PEL.CFG");
+    outcome.pelTemp = setup.temporaryReadOnly ? (disk.files["PEL.$$$"].bytes == "left over\r\n" ? "left over" : "changed")
+                                              : describe("PEL.$$$");
+    outcome.calls = disk.calls;
+    for (const auto& h : disk.handles)
+        ADD_FAILURE() << "handle " << h.first << " of " << h.second.name << " left open";
+    return outcome;
+}
+
+std::string callList(const std::vector<Call>& calls) { return SaveDecisions::callList(calls, callNames); }
+
+// The rule above.
+std::string breaksTheRule(const DiskSetup& setup, const Outcome& o) {
+    const std::string broken = SaveDecisions::breaksTheRule(setup.oldPresent, o.exitCode, o.pelCfg, o.pelTemp == "new");
+    return broken.empty() ? "" : broken + ", PEL.$$$ " + o.pelTemp;
+}
+
+// The save's calls when nothing goes wrong, PEL.CFG there or not.
+std::vector<Call> plainCalls(const DiskSetup& setup) { return runSave(setup, 0, Fault::None).calls; }
+
+// ------------------------------------------------------------ the tables
+
+TEST(DosSaveDecisions, APlainSaveGoesThroughPelTemporary) {
+    for (bool present : {true, false}) {
+        DiskSetup setup;
+        setup.oldPresent = present;
+        const Outcome o = runSave(setup, 0, Fault::None);
+        EXPECT_EQ(o.exitCode, 0);
+        EXPECT_EQ(o.pelCfg, "new");
+        EXPECT_EQ(o.pelTemp, "absent");
+        // Written, cut, closed and read back before the old file goes;
+        // renamed and read back under the name.
+        EXPECT_EQ(callList(o.calls), std::string("create write write close open read close ") +
+                                         (present ? "remove " : "") + "rename open read close")
+            << (present ? "over an old file" : "no old file");
+    }
+}
+
+// The faults by name: the first call of its kind in the save that meets
+// it, PEL.CFG there or not, and what must come of it.
+struct NamedCase {
+    const char* name;
+    Call call;
+    int occurrence;   // the nth call of that kind in the save
+    Fault fault;
+    bool oldPresent;
+    size_t freeClusters;
+    bool temporaryReadOnly;   // the create of PEL.$$$ fails: the save goes in place
+    int exitCode;
+    const char* pelCfg;
+    const char* pelTemp;
+};
+
+void PrintTo(const NamedCase& c, std::ostream* out) { *out << c.name; }
+
+const NamedCase namedCases[] = {
+    // No PEL.$$$: over the old file in place; with none, nothing to save into.
+    {"create_fails", Call::Create, 1, Fault::Fail, true, 100, false, 0, "new", "absent"},
+    {"create_fails_no_old_file", Call::Create, 1, Fault::Fail, false, 100, false, 1, "absent", "absent"},
+    // PEL.$$$ not whole: it goes, and the old file is overwritten in place.
+    {"write_short", Call::Write, 1, Fault::Short, true, 100, false, 0, "new", "absent"},
+    {"write_short_no_old_file", Call::Write, 1, Fault::Short, false, 100, false, 1, "absent", "absent"},
+    {"write_fails", Call::Write, 1, Fault::Fail, true, 100, false, 0, "new", "absent"},
+    {"write_ignored", Call::Write, 1, Fault::Ignore, true, 100, false, 0, "new", "absent"},
+    {"read_back_short", Call::Read, 1, Fault::Short, true, 100, false, 0, "new", "absent"},
+    {"read_back_ignored", Call::Read, 1, Fault::Ignore, true, 100, false, 0, "new", "absent"},
+    // The old file cannot go: it is overwritten in place.
+    {"delete_fails", Call::Remove, 1, Fault::Fail, true, 100, false, 0, "new", "absent"},
+    // An ignored delete leaves the old file, and the rename cannot go
+    // over it: the new content is written under the name.
+    {"delete_ignored", Call::Remove, 1, Fault::Ignore, true, 100, false, 0, "new", "absent"},
+    {"rename_fails", Call::Rename, 1, Fault::Fail, true, 100, false, 0, "new", "absent"},
+    {"rename_fails_no_old_file", Call::Rename, 1, Fault::Fail, false, 100, false, 0, "new", "absent"},
+    // Returns as if done: only reading PEL.CFG back shows it is not there.
+    {"rename_ignored", Call::Rename, 1, Fault::Ignore, true, 100, false, 0, "new", "absent"},
+    {"rename_ignored_no_old_file", Call::Rename, 1, Fault::Ignore, false, 100, false, 0, "new", "absent"},
+    // In place, the old file is read first, to be put back should the
+    // overwrite fail: short or ignored, it could not be, so it is not
+    // overwritten at all.
+    {"in_place_old_file_read_short", Call::Read, 1, Fault::Short, true, 100, true, 1, "old", "left over"},
+    {"in_place_old_file_read_ignored", Call::Read, 1, Fault::Ignore, true, 100, true, 1, "old", "left over"},
+    {"in_place_old_file_read_fails", Call::Read, 1, Fault::Fail, true, 100, true, 1, "old", "left over"},
+    // The overwrite itself fails: the old content is put back.
+    {"in_place_write_short", Call::Write, 1, Fault::Short, true, 100, true, 1, "old", "left over"},
+    {"in_place_write_ignored", Call::Write, 1, Fault::Ignore, true, 100, true, 1, "old", "left over"},
+    {"in_place_read_back_short", Call::Read, 2, Fault::Short, true, 100, true, 1, "old", "left over"},
+    {"in_place", Call::Read, 1, Fault::None, true, 100, true, 0, "new", "left over"},
+    {"in_place_no_old_file", Call::Read, 1, Fault::None, false, 100, true, 1, "absent", "left over"},
+    // A full disk: PEL.$$$ gets no cluster, PEL.CFG keeps its own.
+    {"disk_full", Call::Create, 1, Fault::DiskFull, true, 100, false, 0, "new", "absent"},
+    {"disk_full_no_old_file", Call::Create, 1, Fault::DiskFull, false, 100, false, 1, "absent", "absent"},
+    {"disk_full_from_the_start", Call::Create, 1, Fault::None, true, 0, false, 0, "new", "absent"},
+    // The disk fills once PEL.$$$ is whole: the rename needs no room.
+    {"disk_full_at_the_delete", Call::Remove, 1, Fault::DiskFull, true, 100, false, 0, "new", "absent"},
+    {"disk_full_at_the_rename", Call::Rename, 1, Fault::DiskFull, false, 100, false, 0, "new", "absent"},
+};
+
+class DosSaveFault : public ::testing::TestWithParam<NamedCase> {};
+
+TEST_P(DosSaveFault, EndsAsTheTableSays) {
+    const NamedCase& c = GetParam();
+    DiskSetup setup;
+    setup.oldPresent = c.oldPresent;
+    setup.freeClusters = c.freeClusters;
+    setup.temporaryReadOnly = c.temporaryReadOnly;
+    // Where the nth call of that kind falls in the save.
+    int at = 0;
+    if (c.fault != Fault::None) {
+        const std::vector<Call> calls = plainCalls(setup);
+        at = SaveDecisions::whereIs(calls, c.call, c.occurrence);
+        ASSERT_GT(at, 0) << "the plain save makes no " << callNames[int(c.call)] << " number " << c.occurrence << ": "
+                         << callList(calls);
+    }
+    const Outcome o = runSave(setup, at, c.fault);
+    EXPECT_EQ(o.exitCode, c.exitCode) << callList(o.calls);
+    EXPECT_EQ(o.pelCfg, c.pelCfg) << callList(o.calls);
+    EXPECT_EQ(o.pelTemp, c.pelTemp) << callList(o.calls);
+    EXPECT_EQ(breaksTheRule(setup, o), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DosSaveFault, ::testing::ValuesIn(namedCases),
+                         [](const ::testing::TestParamInfo<NamedCase>& info) { return std::string(info.param.name); });
+
+// Every fault at every call of the save, over an old file and over none,
+// on a disk with room and on one with room only for what is there, with
+// PEL.$$$ free to make or a read-only leftover in the way.
+TEST(DosSaveDecisions, EveryFaultAtEveryCallKeepsTheRule) {
+    for (bool present : {true, false})
+        for (size_t room : {size_t{100}, size_t{0}})
+            for (bool readOnlyTemporary : {false, true}) {
+                DiskSetup setup;
+                setup.oldPresent = present;
+                setup.freeClusters = room;
+                setup.temporaryReadOnly = readOnlyTemporary;
+                for (Fault fault : {Fault::Fail, Fault::Ignore, Fault::Short, Fault::DiskFull})
+                    // Up to the last call the save makes with this fault.
+                    for (size_t at = 1;; ++at) {
+                        const Outcome o = runSave(setup, int(at), fault);
+                        if (at > o.calls.size())
+                            break;
+                        const std::string where = std::string(faultNames[int(fault)]) + " at call " +
+                                                  std::to_string(at) + " (" + callNames[int(o.calls[at - 1])] + ") of " +
+                                                  callList(o.calls) + (present ? "; over an old file" : "; no old file") +
+                                                  (room ? "" : "; no free cluster") +
+                                                  (readOnlyTemporary ? "; PEL.$$$ read-only" : "");
+                        EXPECT_EQ(breaksTheRule(setup, o), "") << where;
+                        // A PEL.$$$ of ours is left only where it holds the
+                        // new content whole, or where deleting it failed.
+                        if (!readOnlyTemporary && o.pelTemp != "absent" && disk.faultCall != Call::Remove) {
+                            EXPECT_EQ(o.pelTemp, "new") << where;
+                        }
+                    }
+            }
+}
+
+}  // namespace
+
+// The disk above, as the DOS file services see it.
+namespace Dos {
+const FileCalls fileCalls = {fakeOpen, fakeCreate, fakeRead, fakeWrite, fakeLength, fakeClose, fakeRemove, fakeRename};
+}  // namespace Dos
