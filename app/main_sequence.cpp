@@ -51,16 +51,16 @@ void runPelcfg(const Platform& thePlatform) {
     VideoBios::initialise(platform->console);
     ColourFile::initialise(platform->files, endRun);
 
-    ColourScheme::changed = false;
+    Colours::coloursChanged = false;
     VideoBios::setCursorVisible(true);
     if (isMonochromeAdapter()) {
         writeMonochromeMessage();
         endRun(1);
     }
-    ColourScheme::loadDefaults();
+    Colours::loadDefaultColours();
     ColourFile::loadColourFile();
     drawTitle();
-    Menu::run();
+    Menu::runMenu();
     TextConsole::moveCursor(1, 24);
     VideoBios::setCursorVisible(true);
     endRun(0);

@@ -45,15 +45,15 @@ uint8_t readOrdinaryKey() {
 uint8_t upperCase(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key; }
 
 void actOn(uint8_t key) {
-    ColourScheme::Scheme& scheme = ColourScheme::scheme;
+    Colours::ColourScheme& scheme = Colours::colourScheme;
     switch (upperCase(key)) {
-    case 'A': ColourScheme::changed = true; ColourScheme::increment(scheme.statusBackground); break;
-    case 'B': ColourScheme::changed = true; ColourScheme::increment(scheme.statusForeground); break;
-    case 'C': ColourScheme::changed = true; ColourScheme::increment(scheme.mainBackground); break;
-    case 'D': ColourScheme::changed = true; ColourScheme::increment(scheme.mainForeground); break;
-    case 'E': ColourScheme::changed = true; ColourScheme::increment(scheme.highlight); break;
-    case 'L': ColourScheme::changed = true; ColourScheme::loadDefaults(); break;
-    case 'S': ColourFile::saveColourFile(); ColourScheme::changed = false; break;
+    case 'A': Colours::coloursChanged = true; Colours::incrementColour(scheme.statusBackground); break;
+    case 'B': Colours::coloursChanged = true; Colours::incrementColour(scheme.statusForeground); break;
+    case 'C': Colours::coloursChanged = true; Colours::incrementColour(scheme.mainBackground); break;
+    case 'D': Colours::coloursChanged = true; Colours::incrementColour(scheme.mainForeground); break;
+    case 'E': Colours::coloursChanged = true; Colours::incrementColour(scheme.highlight); break;
+    case 'L': Colours::coloursChanged = true; Colours::loadDefaultColours(); break;
+    case 'S': ColourFile::saveColourFile(); Colours::coloursChanged = false; break;
     default: break;
     }
 }
@@ -62,7 +62,7 @@ bool isSave(uint8_t key) { return key == 's' || key == 'S'; }
 
 }  // namespace
 
-void run() {
+void runMenu() {
     uint8_t quitAnswer = 'Y';
     uint8_t menuKey;
     do {
@@ -72,10 +72,10 @@ void run() {
             Preview::drawPreview();
             menuKey = readOrdinaryKey();
             actOn(menuKey);
-            ColourScheme::wrap();
+            Colours::wrapColours();
         } while (menuKey != escape && !isSave(menuKey));
 
-        if (ColourScheme::changed) {
+        if (Colours::coloursChanged) {
             TextConsole::moveCursor(25, 24);
             TextConsole::writeText("Colours changed without saving. Still quit? (y/N)");
             quitAnswer = upperCase(readOrdinaryKey());

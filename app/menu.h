@@ -6,6 +6,6 @@ namespace Menu {
 
 // Returns when the user leaves: S after a successful save, or ESC with no
 // unsaved changes or with the quit prompt answered Y.
-void run();
+void runMenu();
 
 }  // namespace Menu

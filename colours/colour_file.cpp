@@ -31,7 +31,7 @@ constexpr uint16_t textLength(const char* text) {
 // The header, each label and each value of up to three digits, each with CR LF.
 constexpr uint16_t longestFile() {
     uint16_t length = textLength(header) + 2;
-    for (const ColourScheme::Field& field : ColourScheme::fields)
+    for (const Colours::SchemeField& field : Colours::schemeFields)
         length = static_cast<uint16_t>(length + textLength(field.label) + 2 + 3 + 2);
     return length;
 }
@@ -179,9 +179,9 @@ void loadColourFile() {
     openLineReader(reader, handle);
     TextLine line;
     bool valueError = false;
-    uint8_t candidates[ColourScheme::fieldCount] = {};
+    uint8_t candidates[Colours::schemeFieldCount] = {};
     readTextLine(reader, line);   // header
-    for (uint8_t field = 0; field < ColourScheme::fieldCount; ++field) {
+    for (uint8_t field = 0; field < Colours::schemeFieldCount; ++field) {
         readTextLine(reader, line);   // label
         readTextLine(reader, line);
         int32_t value;
@@ -192,21 +192,21 @@ void loadColourFile() {
     }
     files->close(handle);
     if (valueError) {
-        ColourScheme::loadDefaults();
+        Colours::loadDefaultColours();
         return;
     }
-    for (uint8_t field = 0; field < ColourScheme::fieldCount; ++field)
-        ColourScheme::scheme.*ColourScheme::fields[field].member = candidates[field];
+    for (uint8_t field = 0; field < Colours::schemeFieldCount; ++field)
+        Colours::colourScheme.*Colours::schemeFields[field].member = candidates[field];
 }
 
 uint16_t formatColourFile(uint8_t (&out)[longestColourFile]) {
     Output output{out, 0};
     output.add(header);
     output.endLine();
-    for (const ColourScheme::Field& field : ColourScheme::fields) {
+    for (const Colours::SchemeField& field : Colours::schemeFields) {
         output.add(field.label);
         output.endLine();
-        output.addNumber(ColourScheme::scheme.*field.member);
+        output.addNumber(Colours::colourScheme.*field.member);
         output.endLine();
     }
     return output.length;

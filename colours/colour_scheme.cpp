@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "colours/colour_scheme.h"
 
-namespace ColourScheme {
+namespace Colours {
 
-Scheme scheme;
-bool changed;
+ColourScheme colourScheme;
+bool coloursChanged;
 
-void loadDefaults() {
-    for (const Field& field : fields)
-        scheme.*field.member = field.defaultValue;
+void loadDefaultColours() {
+    for (const SchemeField& field : schemeFields)
+        colourScheme.*field.member = field.defaultValue;
 }
 
-void increment(uint8_t& field) { field = static_cast<uint8_t>(field + 1); }
+void incrementColour(uint8_t& field) { field = static_cast<uint8_t>(field + 1); }
 
-void wrap() {
-    for (const Field& field : fields)
-        if (scheme.*field.member == 16)
-            scheme.*field.member = 0;
+void wrapColours() {
+    for (const SchemeField& field : schemeFields)
+        if (colourScheme.*field.member == 16)
+            colourScheme.*field.member = 0;
 }
 
-}  // namespace ColourScheme
+}  // namespace Colours

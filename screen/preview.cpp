@@ -67,7 +67,7 @@ const char* const previewLines[11] = {
 }  // namespace
 
 void drawPreview() {
-    const ColourScheme::Scheme& scheme = ColourScheme::scheme;
+    const Colours::ColourScheme& scheme = Colours::colourScheme;
 
     TextConsole::moveCursor(left, top);
     TextConsole::writeText(topBorder);

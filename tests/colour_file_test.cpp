@@ -138,7 +138,7 @@ std::string formatted() {
 }
 
 TEST(ColourFileWriter, ExactBytes) {
-    ColourScheme::loadDefaults();
+    Colours::loadDefaultColours();
     const std::string defaults = formatted();
     EXPECT_EQ(defaults,
               "BRASS PELICAN colour configuration file.\r\n"
@@ -148,9 +148,9 @@ TEST(ColourFileWriter, ExactBytes) {
               "Status bar foreground:\r\n7\r\n"
               "Hilighted text:\r\n15\r\n");
     EXPECT_EQ(defaults.size(), 159u);
-    ColourScheme::scheme = ColourScheme::Scheme{0, 1, 2, 3, 4};
+    Colours::colourScheme = Colours::ColourScheme{0, 1, 2, 3, 4};
     EXPECT_EQ(formatted().size(), 158u);
-    ColourScheme::scheme = ColourScheme::Scheme{255, 100, 200, 199, 128};
+    Colours::colourScheme = Colours::ColourScheme{255, 100, 200, 199, 128};
     EXPECT_EQ(formatted().size(), 168u);
 }
 
@@ -160,13 +160,13 @@ TEST(ColourFileWriter, RoundTripOfEveryValue) {
     ColourFile::initialise(Posix::fileServices(), MemoryFiles::unexpectedEnd);
     for (int value = 0; value < 256; ++value) {
         const uint8_t v = static_cast<uint8_t>(value);
-        const ColourScheme::Scheme saved{v, static_cast<uint8_t>(v + 1), static_cast<uint8_t>(v + 2),
+        const Colours::ColourScheme saved{v, static_cast<uint8_t>(v + 1), static_cast<uint8_t>(v + 2),
                                  static_cast<uint8_t>(v + 3), static_cast<uint8_t>(v + 4)};
-        ColourScheme::scheme = saved;
+        Colours::colourScheme = saved;
         ColourFile::saveColourFile();
-        ColourScheme::scheme = ColourScheme::Scheme{9, 9, 9, 9, 9};
+        Colours::colourScheme = Colours::ColourScheme{9, 9, 9, 9, 9};
         ColourFile::loadColourFile();
-        EXPECT_EQ(ColourScheme::scheme, saved) << "value " << value;
+        EXPECT_EQ(Colours::colourScheme, saved) << "value " << value;
     }
 }
 

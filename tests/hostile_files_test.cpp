@@ -32,16 +32,16 @@ std::string schemeFile(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e) {
     return Scenarios::schemeFileBytes(values);
 }
 
-const ColourScheme::Scheme defaults = {0, 7, 1, 7, 15};
+const Colours::ColourScheme defaults = {0, 7, 1, 7, 15};
 
 TEST(HostileFiles, CtrlZInEveryPosition) {
     const std::string base = schemeFile(2, 14, 4, 15, 12);
     const size_t lastValue = base.size() - 4;   // where "12\r\n" starts
     for (size_t at = 0; at <= base.size(); ++at) {
         const std::string bytes = base.substr(0, at) + '\x1A' + base.substr(at);
-        const ColourScheme::Scheme loaded = MemoryFiles::load(bytes);
+        const Colours::ColourScheme loaded = MemoryFiles::load(bytes);
         EXPECT_EQ(loaded, Reference::readColourFile(bytes).scheme()) << "Ctrl-Z at " << at;
-        ColourScheme::Scheme explicitly = {2, 14, 4, 15, 12};
+        Colours::ColourScheme explicitly = {2, 14, 4, 15, 12};
         if (at <= lastValue)
             explicitly = defaults;   // a value line left empty
         else if (at == lastValue + 1)
@@ -60,7 +60,7 @@ TEST(HostileFiles, OddBytesAndLineEnds) {
     struct Case {
         const char* what;
         std::string bytes;
-        ColourScheme::Scheme expected;
+        Colours::ColourScheme expected;
     } cases[] = {
         {"CR only", replaced(good, "\r\n", "\r"), {2, 14, 4, 15, 12}},
         {"LF only", replaced(good, "\r\n", "\n"), defaults},
@@ -75,7 +75,7 @@ TEST(HostileFiles, OddBytesAndLineEnds) {
         {"lines after line 11", good + "more\r\n$zz\r\n\x1A\xFF", {2, 14, 4, 15, 12}},
     };
     for (const Case& c : cases) {
-        const ColourScheme::Scheme loaded = MemoryFiles::load(c.bytes);
+        const Colours::ColourScheme loaded = MemoryFiles::load(c.bytes);
         EXPECT_EQ(loaded, c.expected) << c.what;
         EXPECT_EQ(loaded, Reference::readColourFile(c.bytes).scheme()) << c.what;
     }
@@ -115,15 +115,15 @@ protected:
         ASSERT_EQ(ftruncate(fd, total), 0);
         close(fd);
     }
-    ColourScheme::Scheme loadTimed(double& seconds) {
+    Colours::ColourScheme loadTimed(double& seconds) {
         static FileServices files;
         files = CountingFiles::services();
         ColourFile::initialise(files, MemoryFiles::unexpectedEnd);
-        ColourScheme::loadDefaults();
+        Colours::loadDefaultColours();
         const auto start = std::chrono::steady_clock::now();
         ColourFile::loadColourFile();
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return ColourScheme::scheme;
+        return Colours::colourScheme;
     }
     static long maxRssKb() {
         rusage usage;
@@ -137,7 +137,7 @@ constexpr off_t hundredsOfMegabytes = 300 * 1024 * 1024;
 TEST_F(BigFiles, ReadingStopsAfterLineEleven) {
     makeFile(schemeFile(2, 14, 4, 15, 12), hundredsOfMegabytes);
     double seconds;
-    EXPECT_EQ(loadTimed(seconds), (ColourScheme::Scheme{2, 14, 4, 15, 12}));
+    EXPECT_EQ(loadTimed(seconds), (Colours::ColourScheme{2, 14, 4, 15, 12}));
     EXPECT_LE(CountingFiles::bytesRead, 4096u) << "read far past line 11";
 }
 
@@ -157,7 +157,7 @@ TEST_F(BigFiles, AHugeLabelLineKeepsTheValuesAfterIt) {
     head += "l\r\n6\r\nl\r\n7\r\nl\r\n8\r\nl\r\n9\r\n";
     makeFile(head, static_cast<off_t>(head.size()));
     double seconds;
-    EXPECT_EQ(loadTimed(seconds), (ColourScheme::Scheme{5, 6, 7, 8, 9}));
+    EXPECT_EQ(loadTimed(seconds), (Colours::ColourScheme{5, 6, 7, 8, 9}));
 }
 
 // A break while a huge file is read: the reading stops at the next block
@@ -173,7 +173,7 @@ TEST_F(BigFiles, ABreakStopsTheReadingAtOnce) {
     StopAfterReads::limit = 100;
     Posix::setReadStop(StopAfterReads::raised);
     double seconds;
-    const ColourScheme::Scheme loaded = loadTimed(seconds);
+    const Colours::ColourScheme loaded = loadTimed(seconds);
     Posix::setReadStop(nullptr);
     EXPECT_EQ(loaded, defaults);
     EXPECT_EQ(CountingFiles::bytesRead, 100u * 512u) << "read on after the break";
@@ -244,9 +244,9 @@ TEST_F(OddFiles, OnlyARegularFileIsRead) {
             static FileServices files;
             files = CountingFiles::services();
             ColourFile::initialise(files, MemoryFiles::unexpectedEnd);
-            ColourScheme::scheme.mainBackground = 9;
+            Colours::colourScheme.mainBackground = 9;
             ColourFile::loadColourFile();
-            _exit(CountingFiles::bytesRead == 0 && ColourScheme::scheme.mainBackground == 9 ? 0 : 1);
+            _exit(CountingFiles::bytesRead == 0 && Colours::colourScheme.mainBackground == 9 ? 0 : 1);
         }
         int status = 0;
         waitpid(pid, &status, 0);

@@ -28,17 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The platform may hand the file over in any block size.
     const uint16_t chunk = static_cast<uint16_t>(size ? 1 + data[size - 1] % 600 : 512);
 
-    const ColourScheme::Scheme loaded = MemoryFiles::load(bytes, chunk);
+    const Colours::ColourScheme loaded = MemoryFiles::load(bytes, chunk);
     if (!Memory::allFilesClosed())
         failed("the file was left open");
     const Reference::Colours expected = Reference::readColourFile(bytes);
     if (loaded != expected.scheme())
         failed("the reader disagrees with the independent reading");
 
-    ColourScheme::scheme = loaded;
+    Colours::colourScheme = loaded;
     uint8_t written[ColourFile::longestColourFile];
     const uint16_t length = ColourFile::formatColourFile(written);
-    const ColourScheme::Scheme again = MemoryFiles::load(std::string(reinterpret_cast<char*>(written), length), chunk);
+    const Colours::ColourScheme again = MemoryFiles::load(std::string(reinterpret_cast<char*>(written), length), chunk);
     if (again != loaded)
         failed("the writer's file does not read back the same");
     return 0;

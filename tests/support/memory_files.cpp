@@ -14,11 +14,11 @@ void unexpectedEnd(uint8_t code) {
     std::abort();
 }
 
-ColourScheme::Scheme load(const std::string& bytes, uint16_t chunk) {
+Colours::ColourScheme load(const std::string& bytes, uint16_t chunk) {
     ColourFile::initialise(Memory::fileServices(bytes, chunk), unexpectedEnd);
-    ColourScheme::loadDefaults();
+    Colours::loadDefaultColours();
     ColourFile::loadColourFile();
-    return ColourScheme::scheme;
+    return Colours::colourScheme;
 }
 
 }  // namespace MemoryFiles

@@ -14,6 +14,6 @@ namespace MemoryFiles {
 [[noreturn]] void unexpectedEnd(uint8_t code);
 
 // The scheme that loading these bytes gives, starting from the defaults.
-ColourScheme::Scheme load(const std::string& bytes, uint16_t chunk = 512);
+Colours::ColourScheme load(const std::string& bytes, uint16_t chunk = 512);
 
 }  // namespace MemoryFiles

@@ -15,7 +15,7 @@ struct Colours {
     bool fromFile;        // false: the defaults
     uint8_t values[5];    // file order
     // The same values as the program keeps them (its fields are in file order).
-    ColourScheme::Scheme scheme() const { return ColourScheme::Scheme{values[0], values[1], values[2], values[3], values[4]}; }
+    ::Colours::ColourScheme scheme() const { return ::Colours::ColourScheme{values[0], values[1], values[2], values[3], values[4]}; }
 };
 
 Colours readColourFile(const std::string& bytes);
