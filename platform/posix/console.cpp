@@ -468,7 +468,8 @@ bool modesTook(const struct termios& wanted) {
 
 bool takeModes(std::string& problem) {
     const struct termios raw = rawModes(state.foundModes);
-    if (tcsetattr(state.fd, TCSANOW, &raw) != 0) {
+    // Started in the background (pelcfg &), the system stops it here until fg.
+    if (setModes(raw) != 0) {
         problem = std::string("the terminal refuses raw mode (") + std::strerror(errno) + ")";
         return false;
     }

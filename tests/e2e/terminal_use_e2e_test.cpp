@@ -401,6 +401,48 @@ TEST(TerminalInUse, KillOfASuspendedJobUnderBashEndsItWith255) {
     run.waitForExit(3000);
 }
 
+// Started with & under a real bash: the system stops it as it takes the
+// terminal. fg then runs it as if started in the foreground; kill %1 ends
+// it with 255, the terminal never taken.
+TEST(TerminalInUse, AJobStartedInTheBackgroundRunsAfterFgAndEndsWhenKilled) {
+    Directory directory;
+    PtyOptions options = optionsIn(directory);
+    options.program = PELCFG_BASH;
+    options.arguments = {"--norc", "--noprofile", "-i"};
+    options.waitSign = WaitSign::SessionAsleep;
+    options.environment = {"PS1=$ ", "PROMPT_COMMAND=", "HISTFILE=/dev/null"};
+    PtyRun run(options);
+    ASSERT_TRUE(waitForText(run, "$", 5000)) << run.dump();
+    const std::string start = std::string("printf '\\033[H\\033[2J'; ") + PELCFG_PROGRAM + " &\r";
+    {
+        SCOPED_TRACE("fg");
+        run.typeWithoutWaiting(start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run.typeWithoutWaiting("jobs\r");
+        ASSERT_TRUE(waitForText(run, "Stopped", 5000)) << run.dump();
+        run.typeWithoutWaiting("fg; echo \"ended\"\"-with $?\"\r");
+        ASSERT_TRUE(waitForText(run, "ESC. Quit", 5000)) << run.dump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        run.typeWithoutWaiting("\x1b");
+        ASSERT_TRUE(waitForText(run, "ended-with", 5000)) << run.dump();
+        const std::string after = screenText(run.screen());
+        EXPECT_EQ(after.find("refuses"), std::string::npos) << run.dump();
+        EXPECT_NE(after.find("ended-with 0"), std::string::npos) << run.dump();
+    }
+    {
+        SCOPED_TRACE("kill %1");
+        run.typeWithoutWaiting(start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run.typeWithoutWaiting("sleep 0.3; kill %1; sleep 0.5; jobs; echo \"jobs listed\"\r");
+        ASSERT_TRUE(waitForText(run, "jobs listed\n", 5000)) << run.dump();
+        const std::string after = screenText(run.screen());
+        EXPECT_EQ(after.find("refuses"), std::string::npos) << run.dump();
+        EXPECT_NE(after.find("Exit 255"), std::string::npos) << run.dump();
+    }
+    run.typeWithoutWaiting("exit\r");
+    run.waitForExit(3000);
+}
+
 // A real GNU screen between the program and the terminal: its entry has no
 // bce, so whatever it erases shows the default background to the terminal
 // outside. No cell of the screen may, before or after C.
