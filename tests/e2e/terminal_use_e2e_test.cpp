@@ -372,17 +372,27 @@ bool waitForText(PtyRun& run, const std::string& wanted, int timeoutMs, int rows
     return false;
 }
 
-// The same under a real interactive bash, which does its own job control.
-TEST(TerminalInUse, KillOfASuspendedJobUnderBashEndsItWith255) {
-    Directory directory;
+// A real interactive bash in the pty, which does its own job control.
+PtyOptions bashIn(const Directory& directory) {
     PtyOptions options = optionsIn(directory);
     options.program = PELCFG_BASH;
     options.arguments = {"--norc", "--noprofile", "-i"};
     options.waitSign = WaitSign::SessionAsleep;
     options.environment = {"PS1=$ ", "PROMPT_COMMAND=", "HISTFILE=/dev/null"};
-    PtyRun run(options);
+    return options;
+}
+
+// The command line that clears the screen and starts the program.
+std::string startCommand(const char* after = "") {
+    return std::string("printf '\\033[H\\033[2J'; ") + PELCFG_PROGRAM + after + "\r";
+}
+
+// The same under a real interactive bash.
+TEST(TerminalInUse, KillOfASuspendedJobUnderBashEndsItWith255) {
+    Directory directory;
+    PtyRun run(bashIn(directory));
     ASSERT_TRUE(waitForText(run, "$", 5000)) << run.dump();
-    run.typeWithoutWaiting(std::string("printf '\\033[H\\033[2J'; ") + PELCFG_PROGRAM + "\r");
+    run.typeWithoutWaiting(startCommand());
     ASSERT_TRUE(waitForText(run, "ESC. Quit", 5000)) << run.dump();
     run.typeWithoutWaiting("c");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -406,14 +416,9 @@ TEST(TerminalInUse, KillOfASuspendedJobUnderBashEndsItWith255) {
 // it with 255, the terminal never taken.
 TEST(TerminalInUse, AJobStartedInTheBackgroundRunsAfterFgAndEndsWhenKilled) {
     Directory directory;
-    PtyOptions options = optionsIn(directory);
-    options.program = PELCFG_BASH;
-    options.arguments = {"--norc", "--noprofile", "-i"};
-    options.waitSign = WaitSign::SessionAsleep;
-    options.environment = {"PS1=$ ", "PROMPT_COMMAND=", "HISTFILE=/dev/null"};
-    PtyRun run(options);
+    PtyRun run(bashIn(directory));
     ASSERT_TRUE(waitForText(run, "$", 5000)) << run.dump();
-    const std::string start = std::string("printf '\\033[H\\033[2J'; ") + PELCFG_PROGRAM + " &\r";
+    const std::string start = startCommand(" &");
     {
         SCOPED_TRACE("fg");
         run.typeWithoutWaiting(start);
