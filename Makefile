@@ -81,8 +81,9 @@ bench: testing
 clean:
 	rm -rf $(BUILD)
 
-# Release: the DOS zip in dist/, the terminal build installed (stripped)
-# under PREFIX (and DESTDIR, for packagers), and the README's pictures in docs/.
+# Release: the release set in dist/ (README.md, "Getting it"), the terminal
+# build installed (stripped) under PREFIX (and DESTDIR, for packagers), and
+# the README's pictures in docs/.
 .PHONY: dist install uninstall screenshot
 PREFIX ?= /usr/local
 DESTDIR ?=

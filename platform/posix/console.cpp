@@ -437,6 +437,32 @@ const ConsoleDevice terminalConsole = {
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 
+bool namesUtf8(const std::string& codeset) {
+    return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "UTF8") == 0;
+}
+
+// A locale the C library cannot load (not generated on this machine, or
+// the static build on a system whose C library keeps its locales
+// elsewhere) is judged by its name, the codeset between "." and "@", as
+// the terminal was most likely set up by that name too.
+bool utf8Locale() {
+    if (std::setlocale(LC_CTYPE, "")) {
+        const char* codeset = nl_langinfo(CODESET);
+        return codeset && namesUtf8(codeset);
+    }
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* name = std::getenv(variable);
+        if (!name || !*name)
+            continue;
+        const char* dot = std::strchr(name, '.');
+        if (!dot)
+            return false;
+        const std::string codeset(dot + 1, std::strcspn(dot + 1, "@"));
+        return namesUtf8(codeset);
+    }
+    return false;
+}
+
 ScreenEncoding::Style styleFor(const Terminfo::Capabilities& found) {
     ScreenEncoding::Style style;
     style.colours = Terminfo::colourMode(found.colours, std::getenv("COLORTERM"), std::getenv("STY"));
@@ -447,10 +473,7 @@ ScreenEncoding::Style styleFor(const Terminfo::Capabilities& found) {
     // Without bce every blank is drawn, as a space in its colours.
     style.backColourErase = found.backColourErase;
     // Box drawing needs a UTF-8 locale; elsewhere ASCII stand-ins.
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    const bool utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-    style.glyphs = utf8 ? Glyphs::Set::Utf8 : Glyphs::Set::Ascii;
+    style.glyphs = utf8Locale() ? Glyphs::Set::Utf8 : Glyphs::Set::Ascii;
     return style;
 }
 
@@ -468,7 +491,8 @@ bool modesTook(const struct termios& wanted) {
 
 bool takeModes(std::string& problem) {
     const struct termios raw = rawModes(state.foundModes);
-    if (tcsetattr(state.fd, TCSANOW, &raw) != 0) {
+    // Started in the background (pelcfg &), the system stops it here until fg.
+    if (setModes(raw) != 0) {
         problem = std::string("the terminal refuses raw mode (") + std::strerror(errno) + ")";
         return false;
     }

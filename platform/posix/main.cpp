@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
 
     std::string problem;
     if (!Posix::openTerminal(problem)) {
+        // A break while it waited for the terminal (kill %1 of a job started
+        // in the background) ends it as a break does: the terminal untouched.
+        if (Posix::consoleDevice().breakRaised())
+            return 255;
         std::fprintf(stderr, "pelcfg: %s\n", problem.c_str());
         return 1;
     }

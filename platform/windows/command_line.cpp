@@ -23,7 +23,7 @@ const char usage[] =
     "  S  save to PEL.CFG and quit    ESC  quit without saving\n"
     "\n"
     "Exit codes: 0 done; 1 the save failed, or no console to run in;\n"
-    "255 Ctrl-C, Ctrl-Break or the console window closed.\n"
+    "2 a wrong command line; 255 Ctrl-C, Ctrl-Break or the console window closed.\n"
     "\n"
     "The manual: PELCFG-WINDOWS.TXT, beside pelcfg.exe.\n";
 

@@ -383,19 +383,42 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBa
     expectModesRestored(run);
 }
 
-TEST(TerminalEndToEnd, WithoutUtf8TheBoxIsDrawnInAscii) {
-    Directory directory;
-    PtyOptions options = optionsIn(directory);
-    options.locale = "C";
-    PtyRun run(options);
-    ASSERT_TRUE(run.settle());
-    std::string top, side;
-    for (int column = 27; column < 74; ++column)
-        top += static_cast<char>(run.screen().cell(3, column).character);
-    EXPECT_EQ(top, "+" + std::string(45, '=') + "+");
-    EXPECT_EQ(run.screen().cell(4, 27).character, '|');
-    for (unsigned char byte : run.output())
-        ASSERT_LT(byte, 0x80) << "a byte outside ASCII";
+// The box in the locale's characters: ASCII stand-ins outside UTF-8. A
+// locale this machine does not have counts by its name (the static build
+// on a system whose C library keeps its locales elsewhere sees none).
+TEST(TerminalEndToEnd, TheBoxIsDrawnInAsciiOutsideUtf8) {
+    const struct {
+        const char* locale;
+        bool utf8;
+    } cases[] = {
+        {"C", false},
+        {"POSIX", false},
+        {"C.UTF-8", true},
+        {"xx_XX.UTF-8", true},         // not on this machine
+        {"xx_XX.utf8@euro", true},     // nor this
+        {"xx_XX.ISO-8859-1", false},   // nor this
+        {"xx_XX", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        Directory directory;
+        PtyOptions options = optionsIn(directory);
+        options.locale = c.locale;
+        PtyRun run(options);
+        ASSERT_TRUE(run.settle());
+        if (c.utf8) {
+            EXPECT_EQ(run.screen().cell(3, 27).character, 0xC9);
+            EXPECT_EQ(run.screen().cell(4, 27).character, 0xBA);
+            continue;
+        }
+        std::string top;
+        for (int column = 27; column < 74; ++column)
+            top += static_cast<char>(run.screen().cell(3, column).character);
+        EXPECT_EQ(top, "+" + std::string(45, '=') + "+");
+        EXPECT_EQ(run.screen().cell(4, 27).character, '|');
+        for (unsigned char byte : run.output())
+            ASSERT_LT(byte, 0x80) << "a byte outside ASCII";
+    }
 }
 
 // Closing the terminal ends the run at once, also under nohup (SIGHUP

@@ -372,17 +372,27 @@ bool waitForText(PtyRun& run, const std::string& wanted, int timeoutMs, int rows
     return false;
 }
 
-// The same under a real interactive bash, which does its own job control.
-TEST(TerminalInUse, KillOfASuspendedJobUnderBashEndsItWith255) {
-    Directory directory;
+// A real interactive bash in the pty, which does its own job control.
+PtyOptions bashIn(const Directory& directory) {
     PtyOptions options = optionsIn(directory);
     options.program = PELCFG_BASH;
     options.arguments = {"--norc", "--noprofile", "-i"};
     options.waitSign = WaitSign::SessionAsleep;
     options.environment = {"PS1=$ ", "PROMPT_COMMAND=", "HISTFILE=/dev/null"};
-    PtyRun run(options);
+    return options;
+}
+
+// The command line that clears the screen and starts the program.
+std::string startCommand(const char* after = "") {
+    return std::string("printf '\\033[H\\033[2J'; ") + PELCFG_PROGRAM + after + "\r";
+}
+
+// The same under a real interactive bash.
+TEST(TerminalInUse, KillOfASuspendedJobUnderBashEndsItWith255) {
+    Directory directory;
+    PtyRun run(bashIn(directory));
     ASSERT_TRUE(waitForText(run, "$", 5000)) << run.dump();
-    run.typeWithoutWaiting(std::string("printf '\\033[H\\033[2J'; ") + PELCFG_PROGRAM + "\r");
+    run.typeWithoutWaiting(startCommand());
     ASSERT_TRUE(waitForText(run, "ESC. Quit", 5000)) << run.dump();
     run.typeWithoutWaiting("c");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -397,6 +407,43 @@ TEST(TerminalInUse, KillOfASuspendedJobUnderBashEndsItWith255) {
     const std::string after = screenText(run.screen());
     EXPECT_EQ(after.find("tty output"), std::string::npos) << run.dump();
     EXPECT_NE(after.find("Exit 255"), std::string::npos) << run.dump();
+    run.typeWithoutWaiting("exit\r");
+    run.waitForExit(3000);
+}
+
+// Started with & under a real bash: the system stops it as it takes the
+// terminal. fg then runs it as if started in the foreground; kill %1 ends
+// it with 255, the terminal never taken.
+TEST(TerminalInUse, AJobStartedInTheBackgroundRunsAfterFgAndEndsWhenKilled) {
+    Directory directory;
+    PtyRun run(bashIn(directory));
+    ASSERT_TRUE(waitForText(run, "$", 5000)) << run.dump();
+    const std::string start = startCommand(" &");
+    {
+        SCOPED_TRACE("fg");
+        run.typeWithoutWaiting(start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run.typeWithoutWaiting("jobs\r");
+        ASSERT_TRUE(waitForText(run, "Stopped", 5000)) << run.dump();
+        run.typeWithoutWaiting("fg; echo \"ended\"\"-with $?\"\r");
+        ASSERT_TRUE(waitForText(run, "ESC. Quit", 5000)) << run.dump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        run.typeWithoutWaiting("\x1b");
+        ASSERT_TRUE(waitForText(run, "ended-with", 5000)) << run.dump();
+        const std::string after = screenText(run.screen());
+        EXPECT_EQ(after.find("refuses"), std::string::npos) << run.dump();
+        EXPECT_NE(after.find("ended-with 0"), std::string::npos) << run.dump();
+    }
+    {
+        SCOPED_TRACE("kill %1");
+        run.typeWithoutWaiting(start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run.typeWithoutWaiting("sleep 0.3; kill %1; sleep 0.5; jobs; echo \"jobs listed\"\r");
+        ASSERT_TRUE(waitForText(run, "jobs listed\n", 5000)) << run.dump();
+        const std::string after = screenText(run.screen());
+        EXPECT_EQ(after.find("refuses"), std::string::npos) << run.dump();
+        EXPECT_NE(after.find("Exit 255"), std::string::npos) << run.dump();
+    }
     run.typeWithoutWaiting("exit\r");
     run.waitForExit(3000);
 }

@@ -362,7 +362,7 @@ TEST(WineConsole, CommandLine) {
     }
     // The help names every key and exit code the program has.
     const std::string help = runDetached({"--help"}).out;
-    for (const char* word : {" A ", " B ", " C ", " D ", " E ", " L ", " S ", "ESC", "PEL.CFG", " 0 ", " 1 ", "255"})
+    for (const char* word : {" A ", " B ", " C ", " D ", " E ", " L ", " S ", "ESC", "PEL.CFG", " 0 ", " 1 ", "2 a wrong command line", "255"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
