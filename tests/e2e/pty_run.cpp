@@ -144,7 +144,8 @@ void onShellHangUp(int) { shellHungUp = 1; }
 }  // namespace
 
 PtyRun::PtyRun(const PtyOptions& options)
-    : waitSign(options.waitSign), watchedCommands(options.watchedCommands), terminal(options.rows, options.columns) {
+    : waitSign(options.waitSign), watchedCommands(options.watchedCommands), terminalReader(options.terminalReader),
+      terminal(options.rows, options.columns) {
     struct winsize size;
     std::memset(&size, 0, sizeof size);
     size.ws_row = static_cast<unsigned short>(options.rows);
@@ -412,6 +413,7 @@ const std::vector<std::string>& PtyRun::watchedProcesses() const {
         return watchedPids;
     watchedFoundAt = now;
     watchedPids.clear();
+    readerPids.clear();
     DIR* processes = opendir("/proc");
     if (!processes)
         return watchedPids;
@@ -428,6 +430,8 @@ const std::vector<std::string>& PtyRun::watchedProcesses() const {
         if (session == shell ||
             std::find(watchedCommands.begin(), watchedCommands.end(), command) != watchedCommands.end())
             watchedPids.push_back(entry->d_name);
+        if (session == shell && command == terminalReader)
+            readerPids.push_back(entry->d_name);
     }
     closedir(processes);
     return watchedPids;
@@ -440,8 +444,10 @@ bool PtyRun::sessionAsleep() const {
     return true;
 }
 
-unsigned long long PtyRun::ioCount(const char* wanted) const {
-    std::ifstream io("/proc/" + std::to_string(program) + "/io");
+namespace {
+
+unsigned long long ioCountOf(const std::string& pid, const char* wanted) {
+    std::ifstream io("/proc/" + pid + "/io");
     std::string name;
     unsigned long long value;
     while (io >> name >> value)
@@ -450,16 +456,47 @@ unsigned long long PtyRun::ioCount(const char* wanted) const {
     return 0;
 }
 
+}  // namespace
+
+unsigned long long PtyRun::ioCount(const char* wanted) const { return ioCountOf(std::to_string(program), wanted); }
+
+// What the terminal's reader has read, from the terminal and elsewhere.
+unsigned long long PtyRun::readerBytes() const {
+    watchedProcesses();
+    unsigned long long total = 0;
+    for (const std::string& pid : readerPids)
+        total += ioCountOf(pid, "rchar:");
+    return total;
+}
+
 unsigned long long PtyRun::bytesRead() const { return ioCount("rchar:"); }
 unsigned long long PtyRun::bytesWritten() const { return ioCount("wchar:"); }
 
 void PtyRun::type(const std::string& bytes) {
+    const long long deadline = millisecondsNow() + 5000;
+    if (waitSign == WaitSign::SessionAsleep) {
+        // Taken by whoever reads the terminal for the program. The bytes
+        // reach the terminal's side a moment after the write (the kernel
+        // passes them on later, and later still on a busy machine): no
+        // bytes unread there counts only once they were seen there, or
+        // the reader has read since.
+        const unsigned long long readBefore = readerBytes();
+        const bool readerKnown = !readerPids.empty();
+        typeWithoutWaiting(bytes);
+        bool arrived = false;
+        while (!ended && millisecondsNow() < deadline) {
+            if (unreadInput() != 0)
+                arrived = true;
+            else if (arrived || !readerKnown || readerBytes() >= readBefore + bytes.size())
+                break;
+            pump(2);
+        }
+        return;
+    }
     const unsigned long long readBefore = bytesRead();
     typeWithoutWaiting(bytes);
-    const long long deadline = millisecondsNow() + 5000;
-    // Taken: by the program itself, or by whoever reads the terminal for it.
-    while (!ended && millisecondsNow() < deadline &&
-           (waitSign == WaitSign::SessionAsleep ? unreadInput() != 0 : bytesRead() < readBefore + bytes.size()))
+    // Taken by the program itself.
+    while (!ended && millisecondsNow() < deadline && bytesRead() < readBefore + bytes.size())
         pump(2);
 }
 
@@ -599,5 +636,24 @@ std::string PtyRun::dump() const {
             line.pop_back();
         text += "|" + line + "\n";
     }
-    return text;
+    // How the run ended, and the last bytes it wrote: a run that ends at
+    // once may have written its reason and had it cleared, or written
+    // nothing at all, which the screen alone cannot tell apart.
+    if (ended)
+        text += killSignal != 0 ? "killed by signal " + std::to_string(killSignal) + "\n"
+                                : "ended with exit code " + std::to_string(status) + "\n";
+    constexpr size_t shownBytes = 300;
+    const size_t from = written.size() > shownBytes ? written.size() - shownBytes : 0;
+    text += std::to_string(written.size()) + " bytes written" + (from > 0 ? ", the last ones: " : ": ");
+    for (size_t i = from; i < written.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(written[i]);
+        char escaped[8];
+        if (c >= 0x20 && c < 0x7F && c != '\\')
+            text += static_cast<char>(c);
+        else {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            text += escaped;
+        }
+    }
+    return text + "\n";
 }

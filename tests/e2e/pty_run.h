@@ -31,6 +31,7 @@ struct PtyOptions {
     std::vector<std::string> arguments;     // after the program's name
     WaitSign waitSign = WaitSign::PollWithoutTimeout;
     std::vector<std::string> watchedCommands;   // outside the session (a server), for SessionAsleep
+    std::string terminalReader;   // the command in the session that reads the terminal, for SessionAsleep
     std::string directory;        // its current directory
     std::string term = "xterm-256color";
     std::string colorTerm;        // COLORTERM; empty: not set
@@ -114,6 +115,7 @@ private:
     bool waitingForKey() const;
     bool sessionAsleep() const;
     const std::vector<std::string>& watchedProcesses() const;
+    unsigned long long readerBytes() const;
     int unreadInput() const;
     unsigned long long bytesRead() const;
     unsigned long long ioCount(const char* name) const;
@@ -121,7 +123,8 @@ private:
 
     WaitSign waitSign;
     std::vector<std::string> watchedCommands;
-    mutable std::vector<std::string> watchedPids;
+    std::string terminalReader;
+    mutable std::vector<std::string> watchedPids, readerPids;
     mutable long long watchedFoundAt = 0;
     int master = -1, slave = -1;
     int events = -1, commands = -1;   // from and to the shell

@@ -48,6 +48,7 @@ PtyOptions optionsIn(const Directory& directory) {
     options.directory = directory.path;
     options.waitSign = WaitSign::SessionAsleep;
     options.watchedCommands = {"wineserver", "wineserver64"};
+    options.terminalReader = "conhost.exe";
     return options;
 }
 
