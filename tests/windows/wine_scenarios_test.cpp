@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -73,6 +74,26 @@ bool settleDrawn(PtyRun& run) {
     return false;
 }
 
+// Wine starts the console that reads the terminal for the program without
+// waiting for it to come up, and once in a while on a busy machine it never
+// does: pelcfg.exe then finds no console and ends at once with exit code 1,
+// its one line on standard error lost with that console. Nothing has
+// reached the terminal then, which no run of the program itself leaves
+// (every other end draws the screen first): such a start is Wine's, and is
+// made again, saying so.
+std::unique_ptr<PtyRun> startDrawn(const PtyOptions& options, bool& drawn) {
+    constexpr int starts = 3;
+    for (int start = 1;; ++start) {
+        auto run = std::make_unique<PtyRun>(options);
+        drawn = settleDrawn(*run);
+        const bool consoleNeverCame = drawn && run->exited() && run->exitCode() == 1 && run->output().empty();
+        if (!consoleNeverCame || start == starts)
+            return run;
+        std::fprintf(stderr, "Wine's console did not come up (exit code 1, nothing on the terminal): start %d of %d\n",
+                     start + 1, starts);
+    }
+}
+
 // Wine 8's console, drawing its cells on a terminal, turns the foreground to
 // light grey with SGR 0 and sends no background after it: a light grey
 // cell after another colour on the same background shows on the default
@@ -101,9 +122,10 @@ const char holdLine[] = "Press any key to close this window.";
 void runScenario(const Scenario& s) {
     Directory directory;
     Scenarios::writeStartFiles(s, directory.path);
-    PtyRun run(optionsIn(directory));
-
-    ASSERT_TRUE(settleDrawn(run)) << "no key wait at the start\n" << run.dump();
+    bool drawn = false;
+    const std::unique_ptr<PtyRun> started = startDrawn(optionsIn(directory), drawn);
+    PtyRun& run = *started;
+    ASSERT_TRUE(drawn) << "no key wait at the start\n" << run.dump();
     for (const Scenarios::Key& key : s.keys) {
         if (run.exited())
             break;   // the keys after the end are never typed
@@ -164,8 +186,10 @@ TEST(WineConsole, ATooSmallWindowShowsANoticeAndDropsKeys) {
     PtyOptions options = optionsIn(directory);
     options.rows = 20;
     options.columns = 60;
-    PtyRun run(options);
-    ASSERT_TRUE(settleDrawn(run)) << run.dump();
+    bool drawn = false;
+    const std::unique_ptr<PtyRun> started = startDrawn(options, drawn);
+    PtyRun& run = *started;
+    ASSERT_TRUE(drawn) << run.dump();
     EXPECT_EQ(row(run, 0, 60).find("Please make the terminal at least 80x24 (it is 60x20)."), 0u) << run.dump();
     for (int line = 1; line < 20; ++line)
         EXPECT_EQ(row(run, line, 60), std::string(60, ' ')) << "row " << line + 1 << "\n" << run.dump();
@@ -203,8 +227,10 @@ TEST(WineConsole, AFailedSaveWaitsForAKeyOnlyInAConsoleOfItsOwn) {
         options.rows = c.rows;
         if (c.fromCmd)
             options.arguments = {"cmd", "/c", std::string("Z:") + PELCFG_EXE};
-        PtyRun run(options);
-        ASSERT_TRUE(settleDrawn(run)) << run.dump();
+        bool drawn = false;
+        const std::unique_ptr<PtyRun> started = startDrawn(options, drawn);
+        PtyRun& run = *started;
+        ASSERT_TRUE(drawn) << run.dump();
         run.type("S");
         ASSERT_TRUE(run.settle()) << run.dump();
         EXPECT_EQ(row(run, 23, 48).substr(28), "Error saving PEL.CFG") << run.dump();
@@ -229,8 +255,10 @@ TEST(WineConsole, CtrlCEndsTheRunWith255AndSavesNothing) {
     start.file = Scenarios::FileKind::Bytes;
     start.fileBytes = Scenarios::schemeFileBytes(before);
     Scenarios::writeStartFiles(start, directory.path);
-    PtyRun run(optionsIn(directory));
-    ASSERT_TRUE(settleDrawn(run));
+    bool drawn = false;
+    const std::unique_ptr<PtyRun> started = startDrawn(optionsIn(directory), drawn);
+    PtyRun& run = *started;
+    ASSERT_TRUE(drawn) << run.dump();
     run.type("c");
     ASSERT_TRUE(run.settle());
     run.type(ctrlC);
