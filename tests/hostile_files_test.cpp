@@ -214,6 +214,15 @@ TEST_F(OddFiles, OnlyARegularFileIsRead) {
     // A user's keys, waiting on a terminal that PEL.CFG is a link to.
     const std::string keys = "typed keys\r";
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    // The kernel hands them to the terminal's side a moment after the
+    // write, later on a busy machine: only keys that are there can be taken.
+    int arrived = 0;
+    for (int tries = 0; tries < 2000 && arrived < static_cast<int>(keys.size()); ++tries) {
+        ASSERT_EQ(ioctl(slave, FIONREAD, &arrived), 0);
+        if (arrived < static_cast<int>(keys.size()))
+            usleep(1000);
+    }
+    ASSERT_EQ(arrived, static_cast<int>(keys.size())) << "the keys never reached the terminal";
 
     struct Case {
         const char* what;

@@ -68,10 +68,11 @@ else
   fail "make in the unpacked tarball: $(tail -20 "$tmp/make.log")"
 fi
 if (cd "$tree" && cmake -S . -B build -DBUILD_TESTING=ON && cmake --build build -j "$jobs" --target unit_tests &&
-    cd build && ctest -L unit -j "$jobs") >"$tmp/unit.log" 2>&1; then
+    cd build && ctest -L unit -j "$jobs" --output-on-failure) >"$tmp/unit.log" 2>&1; then
   grep -E 'tests passed' "$tmp/unit.log"
 else
-  fail "the unit tests in the unpacked tarball: $(grep -E 'FAILED|Error|error:' "$tmp/unit.log" | head -20)"
+  # Which tests, and what they said: the names follow the FAILED line.
+  fail "the unit tests in the unpacked tarball: $(grep -E -A4 'FAILED|Failure|Error|error:' "$tmp/unit.log" | head -60)"
 fi
 if (cd "$tree" && cmake --build build -j "$jobs" --target dist) >"$tmp/dist.log" 2>&1; then
   # No git there: everything but the source tarball and the FreeDOS package,
