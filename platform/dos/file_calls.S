@@ -15,12 +15,17 @@ dosFileOpen:
     movb $0x3D, %ah
     jmp .Lcall
 
-/* create(name), with no attributes. */
+/* create(name) and createNew(name), with no attributes. */
     .globl dosFileCreate
 dosFileCreate:
-    movl %eax, %edx
+    movb $0x3C, %cl
+    jmp 1f
+    .globl dosFileCreateNew
+dosFileCreateNew:
+    movb $0x5B, %cl
+1:  movl %eax, %edx
+    movb %cl, %ah
     xorl %ecx, %ecx
-    movb $0x3C, %ah
     jmp .Lcall
 
 /* remove(name) */

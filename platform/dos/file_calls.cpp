@@ -5,6 +5,7 @@
 extern "C" {
 int32_t dosFileOpen(const char* name, uint8_t access);
 int32_t dosFileCreate(const char* name);
+int32_t dosFileCreateNew(const char* name);
 int32_t dosFileRead(uint16_t handle, void* buffer, uint16_t size);
 int32_t dosFileWrite(uint16_t handle, const void* data, uint16_t size);
 int32_t dosFileLength(uint16_t handle);
@@ -16,7 +17,8 @@ int32_t dosFileRename(const char* from, const char* to);
 namespace Dos {
 
 const FileCalls fileCalls = {
-    dosFileOpen, dosFileCreate, dosFileRead, dosFileWrite, dosFileLength, dosFileClose, dosFileRemove, dosFileRename,
+    dosFileOpen,   dosFileCreate, dosFileCreateNew, dosFileRead,   dosFileWrite,
+    dosFileLength, dosFileClose,  dosFileRemove,    dosFileRename,
 };
 
 }  // namespace Dos

@@ -14,6 +14,7 @@ namespace Dos {
 struct FileCalls {
     int32_t (*open)(const char* name, uint8_t access);   // 3Dh, access 0 read, 1 write
     int32_t (*create)(const char* name);   // 3Ch: an ordinary file, cutting one of that name
+    int32_t (*createNew)(const char* name);   // 5Bh: the same, failing (80) where one is there
     // 3Fh and 40h: the bytes moved. A write of no bytes cuts the file at
     // its position.
     int32_t (*read)(uint16_t handle, void* buffer, uint16_t size);

@@ -8,16 +8,20 @@
 // The file under the name is then read back too: a call that meets a disk
 // error answered Ignore returns as if done without doing anything. Should
 // the rename not give the new file under the name, the content is written
-// there directly, and should that fail too (or the power go), the complete
-// new content is left in PEL.$$$ as the only copy.
+// there directly, as a new file: a file still under the name is the old
+// one (its delete was ignored, so the rename found it in the way), which
+// no create may cut, so it is overwritten in place. Should that fail too
+// (or the power go), the complete new content is left in PEL.$$$.
 //
 // Where the temporary file cannot be made whole (a full disk, a full
 // directory, a read-only PEL.$$$), the old file is overwritten in place,
 // which needs no new space: a full floppy can still take a save. Its old
 // content is kept in memory meanwhile and put back should the overwrite
 // fail; an old file that could not be read whole is not overwritten at
-// all. Every failure but the one above leaves the old PEL.CFG as it was
-// and removes PEL.$$$.
+// all. A failure leaves the old PEL.CFG as it was, and PEL.$$$ only where
+// it holds the new content whole or could not be deleted; or, where the
+// old file was deleted and nothing after the delete worked, the new
+// content whole in PEL.$$$ alone.
 //
 // Nothing counts as written before it has been read back: a full drive
 // may take writes into its buffers and ignore a failing close.
@@ -73,57 +77,20 @@ bool holdsContent(const char* name) {
 
 enum class Made { Whole, NotCreated, NotWhole };
 
-Made createWhole(const char* name) {
-    const int32_t handle = fileCalls.create(name);
+// create is fileCalls.create, which cuts a file of that name, or
+// fileCalls.createNew, which fails where there is one.
+Made createWhole(const char* name, int32_t (*create)(const char*)) {
+    const int32_t handle = create(name);
     if (handle < 0)
         return Made::NotCreated;
     return writeWhole(handle, content, contentLength) && holdsContent(name) ? Made::Whole : Made::NotWhole;
 }
 
-// NotSaved: the old file as it was; OldFileGone: no old file any more, the
-// new content whole in PEL.$$$ (or, unread, under the name).
-enum class Outcome { Saved, NotSaved, OldFileGone };
-
-// The safe way; NotSaved leaves the old file as it was and no PEL.$$$.
-Outcome saveThroughTemporary() {
-    // What could not be created is not ours to delete: a read-only
-    // leftover, a directory of that name.
-    const Made made = createWhole(temporaryName);
-    if (made != Made::Whole) {
-        if (made == Made::NotWhole)
-            fileCalls.remove(temporaryName);   // what there is of it goes, and frees its space
-        return Outcome::NotSaved;
-    }
-    if (targetExists && fileCalls.remove(targetName) < 0) {
-        fileCalls.remove(temporaryName);
-        return Outcome::NotSaved;
-    }
-    // An ignored rename, or delete, returns as if done: only the file
-    // under the name says whether it came there.
-    if (fileCalls.rename(temporaryName, targetName) >= 0 && holdsContent(targetName))
-        return Outcome::Saved;
-    // Where PEL.$$$ is gone, the rename took place and only the read-back
-    // failed: one more look. Otherwise the content goes under the name
-    // directly, from memory; should that fail, PEL.$$$ keeps the only copy.
-    if (!holdsContent(temporaryName))
-        return holdsContent(targetName) ? Outcome::Saved : Outcome::OldFileGone;
-    const Made direct = createWhole(targetName);
-    if (direct == Made::Whole) {
-        fileCalls.remove(temporaryName);
-        return Outcome::Saved;
-    }
-    if (direct == Made::NotWhole)
-        fileCalls.remove(targetName);
-    if (!targetExists) {
-        fileCalls.remove(temporaryName);
-        return Outcome::NotSaved;
-    }
-    return Outcome::OldFileGone;
-}
-
 // Over the old file, without truncating it first; its old content is put
 // back if the new one does not read back. Only an old file read whole,
-// as long as DOS says it is, can be put back.
+// as long as DOS says it is, can be put back. Whatever putting it back
+// did, the file is read once more: where that too met a fault, it may
+// hold the new content after all.
 bool overwriteInPlace() {
     const int32_t reader = fileCalls.open(targetName, 0);
     if (reader < 0)
@@ -141,7 +108,7 @@ bool overwriteInPlace() {
     const int32_t restorer = fileCalls.open(targetName, 1);
     if (restorer >= 0)
         writeWhole(restorer, kept, static_cast<uint16_t>(keptLength));
-    return false;
+    return holdsContent(targetName);
 }
 
 int openRead(const char* name) { return fileCalls.open(name, 0); }
@@ -186,11 +153,41 @@ bool write(int, const uint8_t* data, uint16_t size) {
 
 void abandonReplace(int) {}
 
+// The safe way first, and where it cannot be taken, in place.
 bool commitReplace(int) {
-    const Outcome outcome = saveThroughTemporary();
-    if (outcome == Outcome::NotSaved && targetExists)
+    // What could not be created is not ours to delete: a read-only
+    // leftover, a directory of that name. Without an old file, there is
+    // nothing to open in place.
+    const Made made = createWhole(temporaryName, fileCalls.create);
+    if (made != Made::Whole) {
+        if (made == Made::NotWhole)
+            fileCalls.remove(temporaryName);   // what there is of it goes, and frees its space
         return overwriteInPlace();
-    return outcome == Outcome::Saved;
+    }
+    if (targetExists && fileCalls.remove(targetName) < 0) {
+        fileCalls.remove(temporaryName);
+        return overwriteInPlace();
+    }
+    // An ignored rename, or delete, returns as if done: only the file
+    // under the name says whether it came there.
+    if (fileCalls.rename(temporaryName, targetName) >= 0 && holdsContent(targetName))
+        return true;
+    // Where PEL.$$$ is gone, the rename took place and only the read-back
+    // failed: one more look. Otherwise the content goes under the name
+    // directly, from memory, as a new file. Where a file is there, the
+    // delete was ignored and it is the old one, whole: never cut by a
+    // create, it is overwritten in place, which can put it back.
+    if (!holdsContent(temporaryName))
+        return holdsContent(targetName);
+    const Made direct = createWhole(targetName, fileCalls.createNew);
+    if (direct == Made::NotWhole)
+        fileCalls.remove(targetName);   // ours, made new
+    const bool saved = direct == Made::Whole || (direct == Made::NotCreated && overwriteInPlace());
+    // Should that fail, PEL.$$$ keeps the new content, unless there was
+    // no old file to lose.
+    if (saved || !targetExists)
+        fileCalls.remove(temporaryName);
+    return saved;
 }
 
 }  // namespace
