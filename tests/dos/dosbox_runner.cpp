@@ -86,6 +86,8 @@ bool readSnapshot(const std::string& path, Snapshot& shot, std::string& problem)
     shot.criticalErrorVector = vector(SnapshotFormat::criticalErrorVectorAt);
     shot.criticalErrorAtCall = byte(SnapshotFormat::criticalErrorAtCallAt);
     shot.criticalErrorReply = byte(SnapshotFormat::criticalErrorReplyAt);
+    shot.secondOptionAtCall = byte(SnapshotFormat::secondOptionAtCallAt);
+    shot.secondOptionReply = byte(SnapshotFormat::secondOptionReplyAt);
     shot.exitCallSeen = byte(SnapshotFormat::exitCallSeenAt) == 1;
     for (size_t i = 0; i < 3; ++i)
         shot.exitCallVectors[i] = vector(SnapshotFormat::exitCallVectorsAt + i * 4);
@@ -183,15 +185,18 @@ std::string batchFile(const Scenario& s, const Machine& machine) {
     std::ostringstream bat;
     std::string saveOption;
     char option[16];
+    if (machine.diskErrorAtFunction) {
+        const char* answers[] = {"FAIL", "IGNORE", "ABORT"};
+        std::snprintf(option, sizeof option, "/%s:%02X ", answers[int(machine.answers)], machine.diskErrorAtFunction);
+        saveOption += option;
+    }
     if (machine.breakAtFunction) {
         std::snprintf(option, sizeof option, "/%s:%02X ", machine.breakAfterDos ? "AFTER" : "BEFORE",
                       machine.breakAtFunction);
-        saveOption = option;
-    } else if (machine.diskErrorAtFunction) {
-        const char* answers[] = {"FAIL", "IGNORE", "ABORT"};
-        std::snprintf(option, sizeof option, "/%s:%02X ", answers[int(machine.answers)], machine.diskErrorAtFunction);
-        saveOption = option;
+        saveOption += option;
     }
+    if (!machine.secondSaveOption.empty())
+        saveOption += machine.secondSaveOption + " ";
     bat << "@echo off\r\n"
         // The mode first: a BIOS mode switch may set the equipment bits.
         << "d:\\setmode " << int(s.mode) << "\r\n"
