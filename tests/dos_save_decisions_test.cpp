@@ -26,9 +26,9 @@ namespace {
 
 // ------------------------------------------------------------ the disk
 
-enum class Call { Open, Create, CreateNew, Read, Write, Length, Close, Remove, Rename };
-const char* const callNames[] = {"open",   "create", "createNew", "read",  "write",
-                                 "length", "close",  "remove",    "rename"};
+enum class Call { Open, Create, CreateNew, Read, Write, Length, Close, Remove, Rename, DiskSpace };
+const char* const callNames[] = {"open",  "create", "createNew", "read",   "write",
+                                 "length", "close", "remove",    "rename", "space"};
 
 enum class Fault {
     None,
@@ -43,12 +43,21 @@ constexpr int32_t failOnCriticalError = 83, fileNotFound = 2, accessDenied = 5, 
 constexpr size_t clusterSize = 512;
 
 using SaveDecisions::oldFile;
+std::string oldBytes;   // of the run under way
 
 struct File {
     std::string bytes;
     bool readOnly = false, directory = false;
     size_t clusters = 0;   // allocated: a file keeps them until it is cut or deleted
+    // Holds bytes the drive took without a cluster for them: read back from
+    // its cache during the run, and not on the disk after it.
+    bool unstored = false;
 };
+
+// What 36h answers: the truth; no such drive (AX FFFFh); the fixed figures
+// of a drive that keeps its own count (a network drive, a folder mounted
+// in DOSBox), plenty of room; or no free cluster, whatever there is.
+enum class SpaceAnswer { True, NoSuchDrive, Plenty, NoneFree };
 
 struct Handle {
     std::string name;
@@ -69,6 +78,14 @@ struct Disk {
     size_t freeClusters = 100;
     Injection faults[2];
     std::vector<Call> faultCalls;   // the calls they met, as they came
+    // DOSBox's disk images take a write they have no cluster for as done,
+    // where other drives write what fits and say so; nor does a write of
+    // no bytes cut a file there.
+    bool image = false;
+    // The folder has no free entry: a new one takes a free cluster, and
+    // without one the create fails.
+    bool folderFull = false;
+    SpaceAnswer spaceAnswer = SpaceAnswer::True;
     // A delete carried out took PEL.CFG while it held the old bytes: the
     // one way the old file may rightly be gone.
     bool oldFileDeleted = false;
@@ -104,6 +121,8 @@ size_t clustersFor(size_t bytes) { return (bytes + clusterSize - 1) / clusterSiz
 
 void cut(File& file, size_t length) {
     file.bytes.resize(length);
+    if (length <= file.clusters * clusterSize)
+        file.unstored = false;
     const size_t keep = clustersFor(length);
     if (keep < file.clusters) {
         disk.freeClusters += file.clusters - keep;
@@ -137,6 +156,12 @@ int32_t create(const char* name, Call call) {
             return -accessDenied;
         cut(found->second, 0);
     } else {
+        if (disk.folderFull) {
+            if (disk.freeClusters == 0)
+                return -accessDenied;
+            --disk.freeClusters;   // the folder grows, by one cluster of entries
+            disk.folderFull = false;
+        }
         disk.files[name] = File{};
     }
     disk.handles[disk.nextHandle] = Handle{name, 0, true};
@@ -176,18 +201,23 @@ int32_t fakeWrite(uint16_t handle, const void* data, uint16_t size) {
     File& file = disk.files[h->second.name];
     const size_t at = h->second.position;
     if (size == 0) {
-        cut(file, at);
+        if (!disk.image)
+            cut(file, at);
         return 0;
     }
     size_t count = fault == Fault::Short ? size / 2 : size;
     // What the clusters it has and the free ones can take; DOS writes that
-    // much and reports the short count.
+    // much and reports the short count, or, on a drive that caches
+    // writes, all of it as written.
     const size_t room = (file.clusters + disk.freeClusters) * clusterSize;
-    count = at >= room ? 0 : std::min(count, room - at);
+    if (disk.image && at + count > room)
+        file.unstored = true;
+    else
+        count = at >= room ? 0 : std::min(count, room - at);
     if (at + count > file.bytes.size())
         file.bytes.resize(at + count);
     file.bytes.replace(at, count, static_cast<const char*>(data), count);
-    const size_t needed = clustersFor(file.bytes.size());
+    const size_t needed = std::min(clustersFor(file.bytes.size()), file.clusters + disk.freeClusters);
     if (needed > file.clusters) {
         disk.freeClusters -= needed - file.clusters;
         file.clusters = needed;
@@ -227,10 +257,11 @@ int32_t fakeRemove(const char* name) {
         return -fileNotFound;
     if (found->second.directory || found->second.readOnly)
         return -accessDenied;
-    if (found->first == "PEL.CFG" && found->second.bytes == oldFile())
+    if (found->first == "PEL.CFG" && found->second.bytes == oldBytes)
         disk.oldFileDeleted = true;
     disk.freeClusters += found->second.clusters;
     disk.files.erase(found);
+    disk.folderFull = false;   // its entry is free for the next
     return 0;
 }
 
@@ -248,6 +279,18 @@ int32_t fakeRename(const char* from, const char* to) {
     disk.files[to] = found->second;
     disk.files.erase(from);
     return 0;
+}
+
+// A fault where DOS reads the FAT to count: no answer.
+void fakeDiskSpace(Dos::DiskSpace& space) {
+    const Fault fault = meet(Call::DiskSpace);
+    space = {1, uint16_t(std::min<size_t>(disk.freeClusters, 0xFFFE)), uint16_t(clusterSize)};
+    if (disk.spaceAnswer == SpaceAnswer::NoSuchDrive || fault == Fault::Fail || fault == Fault::Ignore)
+        space.sectorsPerCluster = 0xFFFF;
+    else if (disk.spaceAnswer == SpaceAnswer::Plenty)
+        space.freeClusters = 16000;
+    else if (disk.spaceAnswer == SpaceAnswer::NoneFree)
+        space.freeClusters = 0;
 }
 
 // ------------------------------------------------------------- the runs
@@ -268,6 +311,10 @@ std::string describe(const char* name) {
     const auto found = disk.files.find(name);
     if (found != disk.files.end() && found->second.directory)
         return "a directory";
+    if (found != disk.files.end() && found->second.unstored)
+        return std::to_string(found->second.bytes.size()) + " bytes, not on the disk";
+    if (found != disk.files.end() && overOldFile && found->second.bytes == oldBytes)
+        return "old";
     return SaveDecisions::describe(found != disk.files.end(), found == disk.files.end() ? "" : found->second.bytes,
                                    overOldFile);
 }
@@ -276,15 +323,22 @@ struct DiskSetup {
     bool oldPresent = true;
     size_t freeClusters = 100;
     bool temporaryReadOnly = false;   // a leftover PEL.$$$ that cannot be written
+    std::string oldContent = oldFile();
+    bool image = false, folderFull = false;
+    SpaceAnswer spaceAnswer = SpaceAnswer::True;
 };
 
 Outcome runSave(const DiskSetup& setup, Injection first = {}, Injection second = {}) {
     disk = Disk{};
     overOldFile = setup.oldPresent;
     disk.freeClusters = setup.freeClusters;
+    disk.image = setup.image;
+    disk.folderFull = setup.folderFull;
+    disk.spaceAnswer = setup.spaceAnswer;
+    oldBytes = setup.oldContent;
     if (setup.oldPresent) {
         File& f = disk.files["PEL.CFG"];
-        f.bytes = oldFile();
+        f.bytes = oldBytes;
         f.clusters = clustersFor(f.bytes.size());
     }
     if (setup.temporaryReadOnly) {
@@ -333,9 +387,10 @@ TEST(DosSaveDecisions, APlainSaveGoesThroughPelTemporary) {
         EXPECT_EQ(o.exitCode, 0);
         EXPECT_EQ(o.pelCfg, "new");
         EXPECT_EQ(o.pelTemp, "absent");
-        // Written, cut, closed and read back before the old file goes;
+        // Asked for room once made; written, cut, closed and read back
+        // before the old file goes;
         // renamed and read back under the name.
-        EXPECT_EQ(callList(o.calls), std::string("create write write close open read close ") +
+        EXPECT_EQ(callList(o.calls), std::string("create space write write close open read close ") +
                                          (present ? "remove " : "") + "rename open read close")
             << (present ? "over an old file" : "no old file");
     }
@@ -444,6 +499,86 @@ TEST_P(DosSaveFault, EndsAsTheTableSays) {
 INSTANTIATE_TEST_SUITE_P(Faults, DosSaveFault, ::testing::ValuesIn(namedCases),
                          [](const ::testing::TestParamInfo<NamedCase>& info) { return std::string(info.param.name); });
 
+// Drives without faults, whose room only DOS's count of free clusters
+// (36h) tells: where the new file has no cluster, it goes in place over
+// the old one, or, with no old file (or an empty one, which has no
+// cluster either), not at all. A DOSBox image takes the write as done and
+// reads it back, and the file it leaves has nothing in it; nor can it cut
+// a file, so that in place the new file must be as long as the old one.
+// An answer only ever sends a save in place: one that cannot be true, or
+// the fixed figures of a drive that counts its own, lead the usual way,
+// where a write that does not fit comes back short.
+struct DriveCase {
+    const char* name;
+    DiskSetup setup;
+    int exitCode;
+    const char* pelCfg;
+    const char* pelTemp;
+};
+
+void PrintTo(const DriveCase& c, std::ostream* out) { *out << c.name; }
+
+DiskSetup drive(bool oldPresent, size_t freeClusters, SpaceAnswer answer = SpaceAnswer::True) {
+    DiskSetup setup;
+    setup.oldPresent = oldPresent;
+    setup.freeClusters = freeClusters;
+    setup.spaceAnswer = answer;
+    return setup;
+}
+
+DiskSetup image(bool oldPresent, size_t freeClusters, bool folderFull = false) {
+    DiskSetup setup = drive(oldPresent, freeClusters);
+    setup.image = true;
+    setup.folderFull = folderFull;
+    return setup;
+}
+
+DiskSetup withOldFile(DiskSetup setup, const std::string& bytes) {
+    setup.oldContent = bytes;
+    return setup;
+}
+
+// The old colours without the line the writer never writes: as long as
+// the new file.
+std::string sameLengthOldFile() {
+    static const uint8_t values[5] = {2, 14, 4, 15, 12};
+    return Scenarios::schemeFileBytes(values);
+}
+
+const DriveCase driveCases[] = {
+    {"image_full", withOldFile(image(true, 0), sameLengthOldFile()), 0, "new", "absent"},
+    {"image_full_old_file_longer", image(true, 0), 1, "old", "absent"},
+    {"image_full_no_old_file", image(false, 0), 1, "absent", "absent"},
+    {"image_full_old_file_empty", withOldFile(image(true, 0), ""), 1, "old", "absent"},
+    {"image_one_cluster_free_no_old_file", image(false, 1), 0, "new", "absent"},
+    // PEL.$$$'s entry takes the one free cluster for the folder, which had
+    // no room for it.
+    {"image_full_folder_one_cluster_free", withOldFile(image(true, 1, true), sameLengthOldFile()), 0, "new", "absent"},
+    {"image_full_folder_one_cluster_free_no_old_file", image(false, 1, true), 1, "absent", "absent"},
+    {"image_full_folder_no_cluster_free", withOldFile(image(true, 0, true), sameLengthOldFile()), 0, "new", "absent"},
+    {"no_such_drive_on_a_full_disk", drive(true, 0, SpaceAnswer::NoSuchDrive), 0, "new", "absent"},
+    {"fixed_figures_on_a_full_disk", drive(true, 0, SpaceAnswer::Plenty), 0, "new", "absent"},
+    {"fixed_figures_on_a_full_disk_no_old_file", drive(false, 0, SpaceAnswer::Plenty), 1, "absent", "absent"},
+    {"says_full_with_room", drive(true, 100, SpaceAnswer::NoneFree), 0, "new", "absent"},
+    // What a wrong answer can cost: a save with nothing to overwrite.
+    {"says_full_with_room_no_old_file", drive(false, 100, SpaceAnswer::NoneFree), 1, "absent", "absent"},
+    {"says_full_with_room_old_file_empty", withOldFile(drive(true, 100, SpaceAnswer::NoneFree), ""), 1, "old", "absent"},
+};
+
+class DosSaveOnDrive : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(DosSaveOnDrive, EndsAsTheTableSays) {
+    const DriveCase& c = GetParam();
+    const Outcome o = runSave(c.setup);
+    EXPECT_EQ(o.exitCode, c.exitCode) << callList(o.calls);
+    EXPECT_EQ(o.pelCfg, c.pelCfg) << callList(o.calls);
+    EXPECT_EQ(o.pelTemp, c.pelTemp) << callList(o.calls);
+    EXPECT_EQ(breaksTheRule(c.setup, o), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, DosSaveOnDrive, ::testing::ValuesIn(driveCases),
+                         [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.name); });
+
 // The disks the sweeps run on: over an old file and over none, with room
 // and with room only for what is there, with PEL.$$$ free to make or a
 // read-only leftover in the way.
@@ -538,6 +673,6 @@ TEST(DosSaveDecisions, TwoFaultsAtEveryPairOfCallsKeepTheRule) {
 
 // The disk above, as the DOS file services see it.
 namespace Dos {
-const FileCalls fileCalls = {fakeOpen,   fakeCreate, fakeCreateNew, fakeRead,  fakeWrite,
-                             fakeLength, fakeClose,  fakeRemove,    fakeRename};
+const FileCalls fileCalls = {fakeOpen,  fakeCreate, fakeCreateNew, fakeRead,   fakeWrite,
+                             fakeLength, fakeClose, fakeRemove,    fakeRename, fakeDiskSpace};
 }  // namespace Dos

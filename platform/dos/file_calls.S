@@ -46,6 +46,25 @@ dosFileRename:
     popl %edi
     jmp .Lanswer
 
+/* diskSpace(space): 36h for the current drive (DL 0); its AX, BX and CX
+   into space in that order, through ES:DI. */
+    .globl dosDiskSpace
+dosDiskSpace:
+    pushl %ebx
+    pushl %edi
+    movl %eax, %edi
+    movb $0x36, %ah
+    xorw %dx, %dx
+    int $0x21
+    stosw
+    xchgw %bx, %ax
+    stosw
+    xchgw %cx, %ax
+    stosw
+    popl %edi
+    popl %ebx
+    retl
+
 /* read(handle, buffer, size), write(handle, data, size), close(handle):
    BX the handle, DS:DX the buffer, CX the size. */
     .globl dosFileRead

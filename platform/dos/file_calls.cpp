@@ -12,13 +12,14 @@ int32_t dosFileLength(uint16_t handle);
 int32_t dosFileClose(uint16_t handle);
 int32_t dosFileRemove(const char* name);
 int32_t dosFileRename(const char* from, const char* to);
+void dosDiskSpace(Dos::DiskSpace& space);
 }
 
 namespace Dos {
 
 const FileCalls fileCalls = {
     dosFileOpen,   dosFileCreate, dosFileCreateNew, dosFileRead,   dosFileWrite,
-    dosFileLength, dosFileClose,  dosFileRemove,    dosFileRename,
+    dosFileLength, dosFileClose,  dosFileRemove,    dosFileRename, dosDiskSpace,
 };
 
 }  // namespace Dos

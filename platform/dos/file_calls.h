@@ -9,6 +9,13 @@
 
 namespace Dos {
 
+// 36h's answer for the current drive: AX, BX and CX.
+struct DiskSpace {
+    uint16_t sectorsPerCluster;   // FFFFh: no such drive
+    uint16_t freeClusters;
+    uint16_t bytesPerSector;
+};
+
 // Each answers what DOS answers in AX (a handle, a count of bytes), or,
 // when DOS reports a failure, minus its error code (2: no such file).
 struct FileCalls {
@@ -24,6 +31,7 @@ struct FileCalls {
     int32_t (*close)(uint16_t handle);   // 3Eh
     int32_t (*remove)(const char* name);   // 41h
     int32_t (*rename)(const char* from, const char* to);   // 56h, never over an existing file
+    void (*diskSpace)(DiskSpace& space);   // 36h
 };
 
 extern const FileCalls fileCalls;

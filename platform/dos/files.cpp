@@ -24,7 +24,11 @@
 // content whole in PEL.$$$ alone.
 //
 // Nothing counts as written before it has been read back: a full drive
-// may take writes into its buffers and ignore a failing close.
+// may take writes into its buffers and ignore a failing close. Where even
+// the read-back comes from such a buffer (DOSBox's disk images take a
+// write they have no cluster for as done), only DOS's count of free
+// clusters tells: a new file is written only where it has a cluster, and
+// otherwise the save goes in place, or, with no old file, fails.
 //
 // The DOS calls themselves are Dos::fileCalls (file_calls.h), which a test
 // on the host fills with a disk of its own.
@@ -75,6 +79,21 @@ bool holdsContent(const char* name) {
     return true;
 }
 
+// Whether the drive has a free cluster for the new content, as 36h says.
+// One is enough where a sector, and so a cluster, takes the whole file. An
+// answer that cannot be true (no such drive, no sectors, sectors shorter
+// than the file) counts as room, and so does any free cluster: network
+// drives and DOSBox's mounted folders give figures of their own, and a
+// write that does not fit there comes back short. So the answer only ever
+// sends a save the safer way.
+Dos::DiskSpace space;
+
+bool roomForContent() {
+    fileCalls.diskSpace(space);
+    return space.freeClusters != 0 || space.sectorsPerCluster == 0xFFFF || space.sectorsPerCluster == 0 ||
+           space.bytesPerSector < contentLength;
+}
+
 enum class Made { Whole, NotCreated, NotWhole };
 
 // create is fileCalls.create, which cuts a file of that name, or
@@ -83,6 +102,13 @@ Made createWhole(const char* name, int32_t (*create)(const char*)) {
     const int32_t handle = create(name);
     if (handle < 0)
         return Made::NotCreated;
+    // Asked once the entry is made: a folder that had to grow for it may
+    // have taken the last cluster. Without room nothing is written, and
+    // the empty file counts as one not made whole.
+    if (!roomForContent()) {
+        fileCalls.close(static_cast<uint16_t>(handle));
+        return Made::NotWhole;
+    }
     return writeWhole(handle, content, contentLength) && holdsContent(name) ? Made::Whole : Made::NotWhole;
 }
 
@@ -98,7 +124,9 @@ bool overwriteInPlace() {
     const int32_t keptLength = fileCalls.read(static_cast<uint16_t>(reader), kept, keptCapacity);
     const int32_t length = fileCalls.length(static_cast<uint16_t>(reader));
     fileCalls.close(static_cast<uint16_t>(reader));
-    if (keptLength < 0 || keptLength != length)
+    // A file that is not empty has a cluster, which takes the new content
+    // whole; an empty one has none.
+    if (keptLength < 0 || keptLength != length || (keptLength == 0 && !roomForContent()))
         return false;
     const int32_t writer = fileCalls.open(targetName, 1);
     if (writer < 0)

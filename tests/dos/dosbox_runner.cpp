@@ -171,8 +171,13 @@ std::string configuration(const Scenario& s, const Machine& machine, const std::
          << "[ipx]\nipx=false\n"
          << "[autoexec]\n@echo off\n"
          << "mount c \"" << driveC(machine, directory) << "\"" << (machine.readOnlyDrive || s.readOnlyDrive ? " -t cdrom" : "") << "\n"
-         << "mount d \"" << directory << "/d\"\n"
-         << "c:\n";
+         << "mount d \"" << directory << "/d\"\n";
+    if (machine.floppyImage.empty())
+        conf << "c:\n";
+    else
+        conf << "imgmount a \"" << machine.floppyImage << "\" -t floppy\n"
+             << "a:\n"
+             << "cd \\" << machine.floppyFolder << "\n";
     if (!machine.dosVersion.empty())
         conf << "ver set " << machine.dosVersion << "\n";
     conf << "d:\\run.bat\n";

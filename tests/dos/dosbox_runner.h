@@ -54,6 +54,9 @@ struct Machine {
     std::string type;             // DOSBox's machine; empty: svga_s3, hercules for mode 7
     bool readOnlyDrive = false;   // drive C mounted as a CD-ROM
     std::string driveC;           // host folder of drive C; empty: c/ of the run
+    // A floppy image (imgmount -t floppy) as drive A, which the program then
+    // runs on, in floppyFolder ("GAME", or empty: the root) instead of C.
+    std::string floppyImage, floppyFolder;
     // At the save's first call of this INT 21h function (0: none), Ctrl-
     // Break before DOS gets the call or after it has answered.
     uint8_t breakAtFunction = 0;
