@@ -442,6 +442,10 @@ struct DiskErrorCase {
     uint8_t function;   // INT 21h AH
     bool ignoreOnly;    // only Ignore allowed, else Fail, Retry and Ignore
     int exitCode;       // what the save must come to; -1: either outcome
+    // A second error, as FEEDKEYS's option; the function it must meet,
+    // after the first error, and the handler's answer there.
+    const char* second = nullptr;
+    uint8_t secondFunction = 0, secondReply = 0;
 };
 
 using Answers = Machine::Answers;
@@ -473,6 +477,12 @@ const DiskErrorCase diskErrorCases[] = {
     // makes the call, so the save goes as usual.
     {"create_ignored", 0x3C, true, 0},
     {"open_ignored", 0x3D, true, 0},
+    // Two in a row: every delete ignored, so that the rename finds the old
+    // PEL.CFG still there; then the disk fails, or ignores its writes, from
+    // the write after PEL.$$$'s two on. The old file, whole, must never be
+    // cut: it stays as it was, and PEL.$$$ beside it.
+    {"delete_ignored_then_write_fails", 0x41, true, 1, "/FAIL:40:3", 0x40, 3},
+    {"delete_ignored_then_write_ignored", 0x41, true, 1, "/IGNORE:40:3", 0x40, 0},
 };
 
 class DosboxCriticalError : public ::testing::TestWithParam<DiskErrorCase> {};
@@ -486,16 +496,24 @@ TEST_P(DosboxCriticalError, SavesOrKeepsTheOldFileAndHandsBackTheVectors) {
     Machine machine;
     machine.diskErrorAtFunction = error.function;
     machine.answers = error.ignoreOnly ? Answers::IgnoreOnly : Answers::FailRetryIgnore;
+    if (error.second)
+        machine.secondSaveOption = error.second;
     const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
     ASSERT_EQ(result.failure, "") << "in " << directory;
     const DosboxRun::Snapshot& end = result.finished;
     // The error came, at a call of that function, or the case proves
-    // nothing; and the handler answered as DOS allowed.
+    // nothing; and the handler answered as DOS allowed. So did the second.
     ASSERT_GT(int(end.criticalErrorAtCall), 0) << "the save made no such call; it made " << DosboxRun::hexList(end.saveCalls);
     if (size_t(end.criticalErrorAtCall) <= end.saveCalls.size()) {
         EXPECT_EQ(int(end.saveCalls[end.criticalErrorAtCall - 1]), int(error.function));
     }
     EXPECT_EQ(int(end.criticalErrorReply), error.ignoreOnly ? 0 : 3) << "INT 24h answer (0 Ignore, 3 Fail)";
+    if (error.second) {
+        ASSERT_GT(int(end.secondOptionAtCall), int(end.criticalErrorAtCall)) << DosboxRun::hexList(end.saveCalls);
+        ASSERT_LE(size_t(end.secondOptionAtCall), end.saveCalls.size());
+        EXPECT_EQ(int(end.saveCalls[end.secondOptionAtCall - 1]), int(error.secondFunction));
+        EXPECT_EQ(int(end.secondOptionReply), int(error.secondReply)) << "INT 24h answer (0 Ignore, 3 Fail)";
+    }
     const std::string outcome = expectSavedOrKept(c, result, directory + "/c");
     if (error.exitCode >= 0) {
         EXPECT_EQ(result.exitCode, error.exitCode);
@@ -510,62 +528,6 @@ TEST_P(DosboxCriticalError, SavesOrKeepsTheOldFileAndHandsBackTheVectors) {
 
 INSTANTIATE_TEST_SUITE_P(EachCall, DosboxCriticalError, ::testing::ValuesIn(diskErrorCases),
                          [](const ::testing::TestParamInfo<DiskErrorCase>& info) { return std::string(info.param.name); });
-
-// ------------------------------------------- two critical errors in a row
-
-// Every delete answered Ignore (the only answer allowed), so PEL.CFG stays
-// and the rename finds it in the way; then the disk fails, or ignores its
-// writes, from the write after PEL.$$$'s two on. The old file, still whole,
-// must never be cut: exit 1, the old PEL.CFG byte for byte, and PEL.$$$
-// with the new colours beside it (its delete is ignored too).
-struct TwoErrorsCase {
-    const char* name;
-    const char* second;   // FEEDKEYS's second option
-    uint8_t reply;        // the program's INT 24h answer to it
-};
-
-void PrintTo(const TwoErrorsCase& c, std::ostream* out) { *out << c.name; }
-
-const TwoErrorsCase twoErrorsCases[] = {
-    {"then_the_write_fails", "/FAIL:40:3", 3},
-    {"then_the_write_is_ignored", "/IGNORE:40:3", 0},
-};
-
-class DosboxIgnoredDelete : public ::testing::TestWithParam<TwoErrorsCase> {};
-
-TEST_P(DosboxIgnoredDelete, KeepsTheOldFileWhole) {
-    const TwoErrorsCase& errors = GetParam();
-    SaveCase c;
-    ASSERT_TRUE(makeSaveCase(c));
-    const Scenarios::TemporaryDirectory folder;
-    const std::string& directory = folder.path;
-    Machine machine;
-    machine.diskErrorAtFunction = 0x41;
-    machine.answers = Answers::IgnoreOnly;
-    machine.secondSaveOption = errors.second;
-    const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
-    ASSERT_EQ(result.failure, "") << "in " << directory;
-    const DosboxRun::Snapshot& end = result.finished;
-    const std::string calls = DosboxRun::hexList(end.saveCalls);
-    // Both came: the delete ignored, then the write after the rename.
-    ASSERT_GT(int(end.criticalErrorAtCall), 0) << calls;
-    EXPECT_EQ(int(end.saveCalls[end.criticalErrorAtCall - 1]), 0x41) << calls;
-    EXPECT_EQ(int(end.criticalErrorReply), 0) << "INT 24h answer (0 Ignore)";
-    ASSERT_GT(int(end.secondOptionAtCall), int(end.criticalErrorAtCall)) << calls;
-    ASSERT_LE(size_t(end.secondOptionAtCall), end.saveCalls.size()) << calls;
-    EXPECT_EQ(int(end.saveCalls[end.secondOptionAtCall - 1]), 0x40) << calls;
-    EXPECT_EQ(int(end.secondOptionReply), int(errors.reply)) << "INT 24h answer (0 Ignore, 3 Fail)";
-    const std::string outcome = expectSavedOrKept(c, result, directory + "/c");
-    EXPECT_EQ(result.exitCode, 1) << outcome;
-    std::string temporary;
-    EXPECT_TRUE(Scenarios::readWholeFile(directory + "/c/PEL.$$$", temporary)) << outcome;
-    EXPECT_EQ(describe(c, true, temporary), "the new file") << "PEL.$$$";
-    std::printf("Delete ignored, %s: %s (the second error at call %d)\n", errors.name, outcome.c_str(),
-                end.secondOptionAtCall);
-}
-
-INSTANTIATE_TEST_SUITE_P(TwoErrors, DosboxIgnoredDelete, ::testing::ValuesIn(twoErrorsCases),
-                         [](const ::testing::TestParamInfo<TwoErrorsCase>& info) { return std::string(info.param.name); });
 
 // ----------------------------------- DOS ends the program: an Abort
 
