@@ -184,8 +184,8 @@ void abandonReplace(int) {}
 // The safe way first, and where it cannot be taken, in place.
 bool commitReplace(int) {
     // What could not be created is not ours to delete: a read-only
-    // leftover, a directory of that name. Without an old file, there is
-    // nothing to open in place.
+    // leftover, a directory of that name. Without an old file, the save
+    // in place finds nothing to open, and fails.
     const Made made = createWhole(temporaryName, fileCalls.create);
     if (made != Made::Whole) {
         if (made == Made::NotWhole)

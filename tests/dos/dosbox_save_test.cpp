@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Saves in DOSBox where the disk works against them: a full drive, a
-// leftover PEL.$$$ that cannot be written, writes that never reach the
-// disk, and critical errors (INT 24h) on each DOS call of a save.
+// Saves in DOSBox where the disk works against them: a full drive, a full
+// floppy image, a leftover PEL.$$$ that cannot be written, writes that
+// never reach the disk, and critical errors (INT 24h) on each DOS call of
+// a save, one or two in a row.
 //
 // The rule for every case: either the failure display, exit code 1 and
 // the old PEL.CFG byte for byte, or exit code 0, the screen of a plain
