@@ -15,8 +15,9 @@
 // script is put there and the BIOS answers as it would for a typed key.
 // Ctrl-Break is raised as the BIOS raises it.
 //
-// With /BEFORE:ff or /AFTER:ff (ff: an INT 21h function in hex, one of 3C
-// create, 40 write, 3E close, 41 delete, 56 rename) Ctrl-Break also comes
+// With /BEFORE:ff or /AFTER:ff (ff: an INT 21h function in hex, such as 3C
+// create, 36 free space, 40 write, 3E close, 41 delete, 56 rename, 5B
+// create new) Ctrl-Break also comes
 // in the middle of a save: the save begins with the program's first create,
 // and at the program's first call of function ff from there on (a write
 // only to a handle above 4) the break is raised just before DOS gets the
