@@ -579,9 +579,12 @@ TEST(TerminalEndToEnd, CtrlZSuspendsAndFgRepaintsTheWholeScreen) {
             EXPECT_TRUE(run.screen().cursorVisible()) << "stopped with the cursor hidden";
         }
 
+        const size_t stoppedAt = run.output().size();
         run.writeToTerminal("\x1b[0m\x1b[H\x1b[2J[1]+  Stopped   pelcfg\r\n$ fg\r\n");
         run.foreground();
         ASSERT_TRUE(run.settle()) << run.dump();
+        // The shell may have turned bracketed paste off meanwhile (bash does at each command).
+        EXPECT_NE(run.output().find("\x1b[?2004h", stoppedAt), std::string::npos) << "pastes not marked after fg";
         const struct termios now = run.modesNow();
         EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "not in raw mode after fg";
         EXPECT_EQ(Scenarios::describeDifferences(visible(before), visible(screenOf(run, false))), "") << run.dump();
@@ -639,7 +642,9 @@ TEST(TerminalEndToEnd, ASignalEndsTheRunWhileTheTerminalTakesNoOutput) {
     EXPECT_LT(seconds, 1.0);
     EXPECT_EQ(run.exitCode(), 255);
     run.pauseReading(false);
-    expectModesRestored(run);
+    // A terminal that takes nothing is sent nothing more: its modes go
+    // back, but what it shows (pastes marked among it) stays as it was.
+    TerminalRun::expectTermiosRestored(run, "");
 }
 
 // The terminfo entry is looked up where ncurses looks: TERMINFO, then
