@@ -442,10 +442,6 @@ void resume() {
     flush();
 }
 
-// Keys typed while the notice stands in for the screen are dropped: the
-// user cannot see what they would do.
-bool screenHidden() { return state.screen->fullScreen() && state.screen->tooSmall(); }
-
 uint16_t readKey() {
     for (;;) {
         if (state.suspendFlag && !state.breakFlag)
@@ -456,10 +452,9 @@ uint16_t readKey() {
             return 0;   // ends without a word more to the terminal
         if (state.resizeFlag)
             flush();   // repaints for the new size
-        if (screenHidden())
-            state.keys.clear();
-        if (!state.keys.empty())
-            return state.keys.pop();
+        uint16_t key;
+        if (state.screen->nextKey(state.keys, key))
+            return key;
         // The frame the program waits on; a break while it is written (the
         // terminal not taking output) is seen before the wait.
         flush();

@@ -383,6 +383,79 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBa
     expectModesRestored(run);
 }
 
+// The notice's text, row by row, as far as it goes.
+std::string noticeText(const PtyRun& run, int rows, int columns) {
+    std::string text;
+    for (int row = 0; row < rows; ++row) {
+        std::string line;
+        for (int column = 0; column < columns; ++column)
+            line += static_cast<char>(run.screen().cell(row, column, true).character);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (!line.empty())
+            text += line + "\n";
+    }
+    return text;
+}
+
+// At 80x23 (a pane of a fixed size) the notice names the ways out, and
+// they work there: ESC quits where no colour has changed; with changes it
+// opens the quit prompt unseen, whose y is dropped, so that nothing is
+// lost unasked; Ctrl-C quits in every state. No other key acts.
+TEST(TerminalEndToEnd, ATooSmallTerminalNamesItsWaysOutAndTheyWork) {
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "after A" : "no colour changed");
+        Directory directory;
+        PtyOptions options = optionsIn(directory);
+        options.rows = changed ? 24 : 23;
+        PtyRun run(options);
+        ASSERT_TRUE(run.settle()) << run.dump();
+        if (changed) {
+            run.type("a");
+            ASSERT_TRUE(run.settle());
+            run.resize(23, 80);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_TRUE(run.settle());
+        }
+        EXPECT_EQ(noticeText(run, 23, 80),
+                  "Please make the terminal at least 80x24 (it is 80x23).\n"
+                  "ESC quits if no colour was changed; Ctrl-C quits without saving.\n")
+            << run.dump();
+        for (const char* keys : {"s", "L", "\x1b[A", "y", "\x1bs"}) {
+            run.type(keys);
+            ASSERT_TRUE(run.settle());
+        }
+        EXPECT_FALSE(run.exited()) << "a key other than ESC acted under the notice";
+        run.type("\x1b");
+        ASSERT_TRUE(run.settle()) << run.dump();
+        if (!changed) {
+            ASSERT_TRUE(run.waitForExit()) << "ESC did not quit under the notice\n" << run.dump();
+            EXPECT_EQ(run.exitCode(), 0);
+        } else {
+            EXPECT_FALSE(run.exited()) << "ESC quit with the colours unsaved";
+            run.type("y");   // would answer the unseen prompt
+            ASSERT_TRUE(run.settle());
+            EXPECT_FALSE(run.exited()) << "y answered a prompt nobody saw";
+            run.resize(24, 80);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_TRUE(run.settle());
+            std::string bottom;
+            for (int column = 24; column < 80; ++column)
+                bottom += static_cast<char>(run.screen().cell(23, column, true).character);
+            EXPECT_NE(bottom.find("Still quit? (y/N)"), std::string::npos) << "the prompt ESC opened\n" << run.dump();
+            run.resize(23, 80);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_TRUE(run.settle());
+            run.typeWithoutWaiting("\x03");
+            ASSERT_TRUE(run.waitForExit()) << "Ctrl-C did not quit under the notice";
+            EXPECT_EQ(run.exitCode(), 255);
+        }
+        EXPECT_NE(access((directory.path + "/PEL.CFG").c_str(), F_OK), 0) << "saved unseen";
+        EXPECT_TRUE(run.screen().cursorVisible());
+        expectModesRestored(run);
+    }
+}
+
 // The box in the locale's characters: ASCII stand-ins outside UTF-8. A
 // locale this machine does not have counts by its name (the static build
 // on a system whose C library keeps its locales elsewhere sees none).
