@@ -48,6 +48,7 @@ std::string shownAtStart(const Scenario& s) {
 
 using TerminalRun::expectModesRestored;
 using TerminalRun::optionsIn;
+using TerminalRun::rowText;
 
 using Directory = Scenarios::TemporaryDirectory;
 
@@ -346,6 +347,13 @@ TEST(TerminalEndToEnd, An80x24TerminalShowsTheWholeScreen) {
     EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";
 }
 
+// The terminal takes a new size; true once the program has drawn for it.
+bool resizedTo(PtyRun& run, int rows, int columns) {
+    run.resize(rows, columns);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return run.settle();
+}
+
 // While the notice stands in for the screen, keys are dropped unseen (an S
 // would save and end the run); Ctrl-Break still ends it.
 TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBackWhenItGrows) {
@@ -353,49 +361,25 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBa
     PtyRun run(optionsIn(directory));
     ASSERT_TRUE(run.settle());
     const Scenarios::Screen before = screenOf(run, false);
-    run.resize(20, 60);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(run.settle());
-    std::string top;
-    for (int column = 0; column < 60; ++column)
-        top += static_cast<char>(run.screen().cell(0, column, true).character);
-    EXPECT_NE(top.find("80x24"), std::string::npos) << run.dump();
+    ASSERT_TRUE(resizedTo(run, 20, 60));
+    EXPECT_NE(rowText(run.screen(), 0, 0, 60).find("80x24"), std::string::npos) << run.dump();
     for (const char* keys : {"c", "s", "\x1b[A", "L"}) {
         run.type(keys);
         ASSERT_TRUE(run.settle());
     }
     EXPECT_FALSE(run.exited()) << "a key typed under the notice ended the run";
     EXPECT_NE(access((directory.path + "/PEL.CFG").c_str(), F_OK), 0) << "saved unseen";
-    run.resize(25, 80);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(run.settle());
+    ASSERT_TRUE(resizedTo(run, 25, 80));
     EXPECT_EQ(Scenarios::describeDifferences(before, screenOf(run, false, &before)), "") << run.dump();
     run.type("c");   // seen again: keys count again
     ASSERT_TRUE(run.settle());
     EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";
 
-    run.resize(20, 60);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(run.settle());
+    ASSERT_TRUE(resizedTo(run, 20, 60));
     run.signal(SIGINT);
     ASSERT_TRUE(run.waitForExit()) << "Ctrl-Break did not end a run under the notice";
     EXPECT_EQ(run.exitCode(), 255);
     expectModesRestored(run);
-}
-
-// The notice's text, row by row, as far as it goes.
-std::string noticeText(const PtyRun& run, int rows, int columns) {
-    std::string text;
-    for (int row = 0; row < rows; ++row) {
-        std::string line;
-        for (int column = 0; column < columns; ++column)
-            line += static_cast<char>(run.screen().cell(row, column, true).character);
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        if (!line.empty())
-            text += line + "\n";
-    }
-    return text;
 }
 
 // At 80x23 (a pane of a fixed size) the notice names the ways out, and
@@ -413,14 +397,12 @@ TEST(TerminalEndToEnd, ATooSmallTerminalNamesItsWaysOutAndTheyWork) {
         if (changed) {
             run.type("a");
             ASSERT_TRUE(run.settle());
-            run.resize(23, 80);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ASSERT_TRUE(run.settle());
+            ASSERT_TRUE(resizedTo(run, 23, 80));
         }
-        EXPECT_EQ(noticeText(run, 23, 80),
-                  "Please make the terminal at least 80x24 (it is 80x23).\n"
-                  "ESC quits if no colour was changed; Ctrl-C quits without saving.\n")
-            << run.dump();
+        EXPECT_EQ(rowText(run.screen(), 0), "Please make the terminal at least 80x24 (it is 80x23).") << run.dump();
+        EXPECT_EQ(rowText(run.screen(), 1), "ESC quits if no colour was changed; Ctrl-C quits without saving.") << run.dump();
+        for (int row = 2; row < 23; ++row)
+            EXPECT_EQ(rowText(run.screen(), row), "") << "row " << row + 1 << "\n" << run.dump();
         for (const char* keys : {"s", "L", "\x1b[A", "y", "\x1bs"}) {
             run.type(keys);
             ASSERT_TRUE(run.settle());
@@ -436,16 +418,10 @@ TEST(TerminalEndToEnd, ATooSmallTerminalNamesItsWaysOutAndTheyWork) {
             run.type("y");   // would answer the unseen prompt
             ASSERT_TRUE(run.settle());
             EXPECT_FALSE(run.exited()) << "y answered a prompt nobody saw";
-            run.resize(24, 80);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ASSERT_TRUE(run.settle());
-            std::string bottom;
-            for (int column = 24; column < 80; ++column)
-                bottom += static_cast<char>(run.screen().cell(23, column, true).character);
-            EXPECT_NE(bottom.find("Still quit? (y/N)"), std::string::npos) << "the prompt ESC opened\n" << run.dump();
-            run.resize(23, 80);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ASSERT_TRUE(run.settle());
+            ASSERT_TRUE(resizedTo(run, 24, 80));
+            EXPECT_NE(rowText(run.screen(), 23).find("Still quit? (y/N)"), std::string::npos) << "the prompt ESC opened\n"
+                                                                                      << run.dump();
+            ASSERT_TRUE(resizedTo(run, 23, 80));
             run.typeWithoutWaiting("\x03");
             ASSERT_TRUE(run.waitForExit()) << "Ctrl-C did not quit under the notice";
             EXPECT_EQ(run.exitCode(), 255);

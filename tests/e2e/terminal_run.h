@@ -20,6 +20,18 @@ inline PtyOptions optionsIn(const Scenarios::TemporaryDirectory& directory) {
     return options;
 }
 
+// One row's text (ASCII; '?' for any other glyph), without the spaces at its end.
+inline std::string rowText(const VtermScreen& screen, int row, int from = 0, int to = 80) {
+    std::string text;
+    for (int column = from; column < to; ++column) {
+        const uint8_t c = screen.cell(row, column, true).character;
+        text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : c == 0 ? ' ' : '?';
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
 // Pastes marked (bracketed paste) while the program's screen was up, and
 // not unmarked again after it.
 inline bool pastesLeftMarked(const std::string& output) {

@@ -32,17 +32,7 @@ using Directory = Scenarios::TemporaryDirectory;
 
 using TerminalRun::expectModesRestored;
 using TerminalRun::optionsIn;
-
-std::string rowText(const VtermScreen& screen, int row, int from = 0, int to = 80) {
-    std::string text;
-    for (int column = from; column < to; ++column) {
-        const uint8_t c = screen.cell(row, column, true).character;
-        text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : c == 0 ? ' ' : '?';
-    }
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
+using TerminalRun::rowText;
 
 std::string screenText(const VtermScreen& screen, int rows = 25) {
     std::string text;
