@@ -10,13 +10,13 @@
 #include <langinfo.h>
 #include <optional>
 #include <poll.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/locale_codeset.h"
 #include "platform/terminal/key_queue.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/posix/terminfo.h"
@@ -437,30 +437,9 @@ const ConsoleDevice terminalConsole = {
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 
-bool namesUtf8(const std::string& codeset) {
-    return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "UTF8") == 0;
-}
-
-// A locale the C library cannot load (not generated on this machine, or
-// the static build on a system whose C library keeps its locales
-// elsewhere) is judged by its name, the codeset between "." and "@", as
-// the terminal was most likely set up by that name too.
 bool utf8Locale() {
-    if (std::setlocale(LC_CTYPE, "")) {
-        const char* codeset = nl_langinfo(CODESET);
-        return codeset && namesUtf8(codeset);
-    }
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* name = std::getenv(variable);
-        if (!name || !*name)
-            continue;
-        const char* dot = std::strchr(name, '.');
-        if (!dot)
-            return false;
-        const std::string codeset(dot + 1, std::strcspn(dot + 1, "@"));
-        return namesUtf8(codeset);
-    }
-    return false;
+    const char* loaded = std::setlocale(LC_CTYPE, "") ? nl_langinfo(CODESET) : nullptr;
+    return LocaleCodeset::isUtf8(loaded, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 ScreenEncoding::Style styleFor(const Terminfo::Capabilities& found) {

@@ -398,6 +398,7 @@ TEST(TerminalEndToEnd, TheBoxIsDrawnInAsciiOutsideUtf8) {
         {"xx_XX.utf8@euro", true},     // nor this
         {"xx_XX.ISO-8859-1", false},   // nor this
         {"xx_XX", false},
+        {"UTF-8", true},               // a codeset alone, as macOS' ssh sends it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
