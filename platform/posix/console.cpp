@@ -445,14 +445,18 @@ bool utf8Locale() {
 ScreenEncoding::Style styleFor(const Terminfo::Capabilities& found) {
     ScreenEncoding::Style style;
     style.colours = Terminfo::colourMode(found.colours, std::getenv("COLORTERM"), std::getenv("STY"));
-    // A multiplexer answers for itself, whatever TERM says: tmux and GNU
-    // screen repeat no glyph outside ASCII, so under a TERM copied from the
-    // outer terminal a line of box drawing would shrink to one glyph.
-    style.repeat = found.repeat && !std::getenv("TMUX") && !std::getenv("STY");
+    // Box drawing needs a UTF-8 locale; elsewhere ASCII stand-ins.
+    const bool utf8 = utf8Locale();
+    style.glyphs = utf8 ? Glyphs::Set::Utf8 : Glyphs::Set::Ascii;
+    // REP only where the terminal surely repeats what it is given. A repeat
+    // of a character outside ASCII is undefined in practice (tmux repeats
+    // only ASCII, mosh nothing, and both call themselves xterm-256color,
+    // also where TMUX does not reach, as over ssh), so in a UTF-8 locale,
+    // where mosh always runs, there is none, as ncurses has it; elsewhere
+    // every glyph is ASCII. GNU screen repeats nothing, whatever its TERM.
+    style.repeat = found.repeat && !utf8 && !std::getenv("STY");
     // Without bce every blank is drawn, as a space in its colours.
     style.backColourErase = found.backColourErase;
-    // Box drawing needs a UTF-8 locale; elsewhere ASCII stand-ins.
-    style.glyphs = utf8Locale() ? Glyphs::Set::Utf8 : Glyphs::Set::Ascii;
     return style;
 }
 
