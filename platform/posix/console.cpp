@@ -558,7 +558,7 @@ bool acquire(std::string& problem) {
 
     // Fewer than 8 colours: the program's monochrome adapter.
     const Terminfo::Capabilities found = Terminfo::capabilities(state.fd);
-    state.equipment = found.colours >= 0 && found.colours < 8 ? 0x0030 : 0x0020;
+    state.equipment = found.colours < 8 ? 0x0030 : 0x0020;
     state.screen.emplace(styleFor(found));
     noteTerminalSize();
 

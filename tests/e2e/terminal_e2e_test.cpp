@@ -23,6 +23,7 @@
 #include "tests/e2e/pty_run.h"
 #include "tests/e2e/scenario_io.h"
 #include "tests/e2e/terminal_run.h"
+#include "tests/support/erase_check.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -744,6 +745,43 @@ TEST(TerminalEndToEnd, TerminfoIsReadThroughTerminfoAndTerminfoDirs) {
     EXPECT_FALSE(run.exited()) << "pelmono was found without TERMINFO\n" << run.dump();
     run.signal(SIGTERM);
     expectEndedByBreak(run, "SIGTERM at the menu");
+}
+
+// No terminfo database at all, as in a container or on a rescue system:
+// the folders the library searches hidden under empty ones in a mount
+// namespace of the run's own. The name decides: dumb and vt100 have no
+// colours, GNU screen no bce, xterm-256color the sixteen colours with bce.
+TEST(TerminalEndToEnd, WithoutAnyTerminfoTheNameDecides) {
+    Directory probe;
+    if (std::system(("unshare -m mount -t tmpfs tmpfs '" + probe.path + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no mount namespace can be made here (unshare -m)";
+    const std::string hide =
+        "for d in /etc/terminfo /lib/terminfo /usr/share/terminfo; do [ ! -d $d ] || mount -t tmpfs tmpfs $d || "
+        "exit 1; done; exec \"$0\"";
+    for (const char* term : {"dumb", "vt100", "screen", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        Directory directory;
+        PtyOptions options = optionsIn(directory);
+        options.term = term;
+        options.program = "/usr/bin/unshare";
+        options.arguments = {"-m", "sh", "-c", hide, PELCFG_PROGRAM};
+        PtyRun run(options);
+        ASSERT_TRUE(run.settle()) << run.dump();
+        if (std::strcmp(term, "dumb") == 0 || std::strcmp(term, "vt100") == 0) {
+            ASSERT_TRUE(run.exited()) << "drawn in colour\n" << run.dump();
+            EXPECT_EQ(run.exitCode(), 1);
+            EXPECT_NE(run.output().find("Monochrome adaptor fitted."), std::string::npos) << run.output();
+            continue;
+        }
+        ASSERT_FALSE(run.exited()) << run.dump();
+        EXPECT_EQ(run.screen().cell(3, 50).character, 0xCD) << run.dump();
+        EXPECT_EQ(run.output().find("38;5;"), std::string::npos) << "terminfo's 256 colours: the database was read";
+        if (std::strcmp(term, "screen") == 0) {
+            EXPECT_EQ(EraseCheck::erasesInColour(run.output(), false, false), "");
+        }
+        run.signal(SIGTERM);
+        ASSERT_TRUE(run.waitForExit());
+    }
 }
 
 // Raw mode is set only once every handler is in and terminfo has been read:
