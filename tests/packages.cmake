@@ -53,10 +53,11 @@ if(PELCFG_VTERM_INCLUDE_DIR AND PELCFG_VTERM_LIBRARY)
   target_include_directories(pelcfg_vterm INTERFACE ${PELCFG_VTERM_INCLUDE_DIR})
   target_link_libraries(pelcfg_vterm INTERFACE ${PELCFG_VTERM_LIBRARY})
 endif()
-# The terminal build also runs under a real GNU screen and a real bash.
+# The terminal build also runs under a real GNU screen, tmux and bash.
 find_program(PELCFG_SCREEN screen)
+find_program(PELCFG_TMUX tmux)
 find_program(PELCFG_BASH bash)
-pelcfg_test_group(terminal PELCFG_VTERM_INCLUDE_DIR PELCFG_VTERM_LIBRARY PELCFG_SCREEN PELCFG_BASH)
+pelcfg_test_group(terminal PELCFG_VTERM_INCLUDE_DIR PELCFG_VTERM_LIBRARY PELCFG_SCREEN PELCFG_TMUX PELCFG_BASH)
 
 # The save under strace's fault injection.
 find_program(PELCFG_STRACE strace)
