@@ -87,13 +87,16 @@ struct Output {
     }
 };
 
+// A break that came during the save did not stop it; after a failed one it
+// is acted on once the failure display is whole.
 [[noreturn]] void failSave() {
     TextConsole::moveCursor(29, 24);
     TextConsole::setTextBackground(4);
-    TextConsole::writeText("Error saving PEL.CFG");
+    TextConsole::putText("Error saving PEL.CFG");
     TextConsole::setTextBackground(0);
     TextConsole::clearToEndOfLine();
     VideoBios::setCursorVisible(true);
+    TextConsole::actOnBreak();
     endRunWith(1);
     for (;;) {
     }
