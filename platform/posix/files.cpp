@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifndef PATH_MAX
@@ -156,46 +157,70 @@ bool findTarget(const char* name, struct stat& found, bool& exists) {
     }
 }
 
-// The new content goes into a new file beside the target, which takes the
-// target's name only when it is whole. -1 when it cannot be made so that
-// it keeps the owner and group; nothing is left behind then.
-int beginReplacement(const struct stat* existing) {
-    const char suffix[] = ".XXXXXX";
+// A new file beside the target, under the target's name and six random
+// letters and digits, made with `mode` less the umask, as any program makes
+// a file. -1 with errno where none can be made.
+int createBeside(mode_t mode) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const size_t length = strlen(save.target);
-    if (length + sizeof suffix > sizeof save.temporary) {
-        noteError(ENAMETOOLONG);
+    if (length + 8 > sizeof save.temporary) {
+        errno = ENAMETOOLONG;
         return -1;
     }
     memcpy(save.temporary, save.target, length);
-    memcpy(save.temporary + length, suffix, sizeof suffix);
-    const int fd = mkstemp(save.temporary);
+    save.temporary[length] = '.';
+    save.temporary[length + 7] = '\0';
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t bits = static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 30 ^
+                    static_cast<uint64_t>(getpid()) << 40;
+    for (int tries = 0; tries < 100; ++tries) {
+        bits = bits * 6364136223846793005u + 1442695040888963407u;
+        uint64_t name = bits >> 28;
+        for (size_t i = 0; i < 6; ++i, name /= 62)
+            save.temporary[length + 1 + i] = letters[name % 62];
+        int fd;
+        do
+            fd = open(save.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The old file's owner, group and mode on the replacement, changing only
+// what differs: a file system that keeps none of them (FAT) shows the
+// same ones for every file, and refuses even a chmod or chown to what a
+// file has. false where they cannot be given, so that the file is
+// overwritten in place instead.
+bool takeOwnerAndMode(int fd, const struct stat& existing) {
+    struct stat made;
+    if (fstat(fd, &made) != 0)
+        return false;
+    const mode_t mode = existing.st_mode & 07777;
+    if (made.st_uid == existing.st_uid && made.st_gid == existing.st_gid)
+        return (made.st_mode & 07777) == mode || fchmod(fd, mode) == 0;
+    // Root can give the file back to its owner; anyone else can only keep
+    // a group that is one of theirs. The mode after the chown, which may
+    // clear the set-ID bits.
+    return fchown(fd, existing.st_uid, existing.st_gid) == 0 && fchmod(fd, mode) == 0;
+}
+
+// The new content goes into a new file beside the target, which takes the
+// target's name only when it is whole. A first PEL.CFG is made as any new
+// file is, with the mode that the umask, or a file system that keeps no
+// modes, gives it; a replacement starts as the user's alone and then takes
+// the old file's owner, group and mode. -1 when that cannot be done;
+// nothing is left behind then.
+int beginReplacement(const struct stat* existing) {
+    const int fd = createBeside(existing ? 0600 : 0666);
     if (fd < 0) {
         if (!existing)
             noteError(errno);
         return -1;
     }
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-    mode_t mode;
-    struct stat made;
-    bool kept = true;
-    if (existing) {
-        mode = existing->st_mode & 07777;
-        // Root can give the file back to its owner; anyone else can only
-        // keep a group that is one of theirs.
-        kept = fstat(fd, &made) == 0 &&
-               ((made.st_uid == existing->st_uid && made.st_gid == existing->st_gid) ||
-                fchown(fd, existing->st_uid, existing->st_gid) == 0);
-    } else {
-        const mode_t mask = umask(0);   // a new file gets the umask, like any created file
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    // After the chown: a chown may clear the set-ID bits.
-    if (kept && fchmod(fd, mode) != 0) {
-        noteError(errno);
-        kept = false;
-    }
-    if (!kept) {
+    if (existing && !takeOwnerAndMode(fd, *existing)) {
         close(fd);
         unlink(save.temporary);
         return -1;
