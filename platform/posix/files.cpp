@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -53,11 +54,72 @@ int openNoWait(const char* name, int flags) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Names told apart by the case of ASCII letters alone, as DOS tells none.
+bool sameButForCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
+        const char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+}
+
+// Why no name could be taken for the file, where several match it.
+char ambiguity[128];
+
+// The name in the current folder that stands for `name`: the name itself
+// where a file has it exactly; else the one name that differs from it only
+// in case, as a game folder unpacked from DOS media or a zip may hold
+// pel.cfg, which DOS finds when the game opens PEL.CFG; else, where none
+// does or the folder cannot be listed, the name itself. nullptr where
+// several names match: the game may read any of them, so none is taken,
+// and a new file beside them would only make one more.
+const char* nameInFolder(const char* name) {
+    static char found[2][64];   // the first two matches in byte order
+    if (strchr(name, '/') || strlen(name) >= sizeof found[0])
+        return name;
+    DIR* folder = opendir(".");
+    if (!folder)
+        return name;
+    bool exact = false;
+    int matches = 0;
+    errno = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (strcmp(entry->d_name, name) == 0) {
+            exact = true;
+            break;
+        }
+        if (!sameButForCase(entry->d_name, name))
+            continue;
+        const int at = matches == 0 || strcmp(entry->d_name, found[0]) < 0 ? 0 : 1;
+        if (at == 0)
+            memcpy(found[1], found[0], sizeof found[0]);
+        if (at == 0 || matches == 1 || strcmp(entry->d_name, found[1]) < 0)
+            strcpy(found[at], entry->d_name);
+        ++matches;
+    }
+    const bool listed = exact || errno == 0;
+    closedir(folder);
+    if (exact || !listed || matches == 0)
+        return name;
+    if (matches == 1)
+        return found[0];
+    snprintf(ambiguity, sizeof ambiguity, matches == 2 ? "%s and %s both stand for it; keep one of them"
+                                                       : "%s, %s and others stand for it; keep one of them",
+             found[0], found[1]);
+    return nullptr;
+}
+
 // Only a regular file: a FIFO would wait for a writer, a device could give
 // bytes for ever, a terminal would take the user's keys. The name is looked
 // at before the open, so that no device is opened at all, and the open file
 // after it, in case the name changed in between.
 int openRead(const char* name) {
+    name = nameInFolder(name);
+    if (!name)
+        return -1;
     struct stat named, opened;
     if (stat(name, &named) != 0 || !S_ISREG(named.st_mode))
         return -1;
@@ -287,6 +349,11 @@ int beginReplace(const char* name) {
     failure[0] = '\0';
     if (save.way != Save::None) {
         noteError(EBUSY);
+        return -1;
+    }
+    name = nameInFolder(name);
+    if (!name) {
+        noteFailure(ambiguity);
         return -1;
     }
     struct stat existing;
