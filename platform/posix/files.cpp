@@ -17,6 +17,15 @@
 #define PATH_MAX 4096
 #endif
 
+// The build asks for 64-bit file sizes and times (_FILE_OFFSET_BITS,
+// _TIME_BITS): on a 32-bit machine without them, a PEL.CFG of 2 GiB or more
+// or with a time stamp after 2038 could be neither read nor saved over, as
+// stat() fails on it. glibc has 64-bit times there since 2.34.
+static_assert(sizeof(off_t) >= 8, "off_t must be 64-bit: build with -D_FILE_OFFSET_BITS=64");
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+static_assert(sizeof(time_t) >= 8, "time_t must be 64-bit: build with -D_TIME_BITS=64");
+#endif
+
 namespace {
 
 bool (*readStop)() = nullptr;
