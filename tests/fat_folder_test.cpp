@@ -22,40 +22,16 @@
 
 #include "platform/posix/files.h"
 #include "tests/support/memory_run.h"
+#include "tests/support/programs.h"
 
 namespace {
 
 const uint8_t oldValues[5] = {2, 14, 4, 15, 12};
 const std::string oldFile = Scenarios::schemeFileBytes(oldValues);
 
-// Runs a program to its end with no input; its standard output in
-// `output`, where given. The exit code, or -1.
-int runTool(std::vector<std::string> words, std::string* output = nullptr) {
-    int out[2];
-    if (pipe(out) != 0)
-        return -1;
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int none = open("/dev/null", O_RDWR);
-        dup2(none, 0);
-        dup2(out[1], 1);
-        dup2(none, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        if (output)
-            output->append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+// A tool's exit code, or -1.
+int runTool(const std::vector<std::string>& words, std::string* output = nullptr) {
+    const int status = Programs::run(words, output);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -11,10 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +20,7 @@
 
 #include "tests/e2e/pty_run.h"
 #include "tests/e2e/terminal_run.h"
+#include "tests/support/programs.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -68,19 +67,7 @@ Outcome saveUnderStrace(bool failing, std::vector<std::string> options) {
     const std::string trace = traces.path + "/trace";
     std::vector<std::string> words = {PELCFG_STRACE, "-qq", "-o", trace, "-p", std::to_string(run.pid())};
     words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    const pid_t tracer = fork();
-    if (tracer == 0) {
-        const int none = open("/dev/null", O_RDWR);
-        dup2(none, 0);
-        dup2(none, 1);
-        dup2(none, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t tracer = Programs::start(words);
     for (int waited = 0; waited < 5000 && !traced(run.pid()); waited += 2)
         usleep(2000);
     if (traced(run.pid())) {
@@ -109,13 +96,11 @@ struct Calls {
 
 Calls callsOfTheSave(const std::string& trace) {
     Calls calls;
-    std::istringstream lines(trace);
-    std::string line, terminal;
-    while (std::getline(lines, line)) {
-        const size_t open = line.find('(');
-        if (open == std::string::npos || line.compare(0, 3, "---") == 0 || line.compare(0, 3, "+++") == 0)
-            continue;
-        const std::string name = line.substr(0, open);
+    std::string terminal;
+    for (const auto& call : Programs::tracedCalls(trace)) {
+        const std::string& name = call.first;
+        const std::string& line = call.second;
+        const size_t open = name.size();
         if (terminal.empty()) {
             ++calls.before[name];
             const size_t comma = line.find(", \"S\"");
