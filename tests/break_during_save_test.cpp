@@ -127,11 +127,11 @@ TEST(BreakDuringASave, TheSaveGoesOnAndTheBreakEndsOnlyAFailedOne) {
         std::string bytes;
         ASSERT_TRUE(Scenarios::readWholeFile("PEL.CFG", bytes));
         EXPECT_EQ(Scenarios::strayFiles("."), "");
-        EXPECT_TRUE(broken.cursorVisible());
         if (c.failure == Failure::None) {
             EXPECT_EQ(broken.exitCode, 0);
             EXPECT_EQ(bytes, newFile);
             EXPECT_EQ(Scenarios::describeDifferences(plain.screen, broken.screen), "");
+            EXPECT_TRUE(broken.cursorVisible());
             EXPECT_EQ(broken.cursorColumn, plain.cursorColumn);
             EXPECT_EQ(broken.cursorRow, plain.cursorRow);
         } else {
@@ -145,8 +145,11 @@ TEST(BreakDuringASave, TheSaveGoesOnAndTheBreakEndsOnlyAFailedOne) {
             expected.cells[23][48] = {'^', 0x0F};
             expected.cells[23][49] = {'C', 0x0F};
             EXPECT_EQ(Scenarios::describeDifferences(expected, broken.screen), "");
+            // On row 25, still hidden as the menu left it, as after any
+            // break there: where a terminal has 24 rows it must show nothing.
             EXPECT_EQ(broken.cursorColumn, 1);
             EXPECT_EQ(broken.cursorRow, 25);
+            EXPECT_FALSE(broken.cursorVisible());
         }
     }
 }

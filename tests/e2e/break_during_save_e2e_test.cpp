@@ -57,7 +57,9 @@ Outcome saveUnderStrace(bool failing, std::vector<std::string> options) {
     start.fileBytes = oldFile;
     start.fileReadOnly = failing;
     Scenarios::writeStartFiles(start, folder.path);
-    PtyRun run(TerminalRun::optionsIn(folder));
+    PtyOptions terminal = TerminalRun::optionsIn(folder);
+    terminal.rows = 24;   // as small as it may be: the "^C" after a failed save goes to row 25
+    PtyRun run(terminal);
     if (!run.settle())
         return outcome;
     run.type("c");
