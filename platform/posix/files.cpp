@@ -115,8 +115,8 @@ const char* nameInFolder(const char* name) {
         return name;
     if (matches == 1)
         return found[0];
-    snprintf(ambiguity, sizeof ambiguity, matches == 2 ? "%s and %s both stand for it; keep one of them"
-                                                       : "%s, %s and others stand for it; keep one of them",
+    snprintf(ambiguity, sizeof ambiguity, matches == 2 ? "%s and %s both stand for it; keep one"
+                                                       : "%s, %s and others stand for it; keep one",
              found[0], found[1]);
     return nullptr;
 }
