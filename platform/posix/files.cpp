@@ -63,7 +63,8 @@ int openNoWait(const char* name, int flags) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Names told apart by the case of ASCII letters alone, as DOS tells none.
+// Whether two names differ at most in the case of ASCII letters, which DOS
+// does not tell apart.
 bool sameButForCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
         const char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
