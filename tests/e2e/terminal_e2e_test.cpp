@@ -508,7 +508,9 @@ TEST(TerminalEndToEnd, ClosingTheTerminalEndsTheRunAtOnce) {
 }
 
 // Ending signals at any moment around a save: PEL.CFG is
-// either the old file or the whole new one, never anything in between.
+// either the old file or the whole new one, never anything in between;
+// exit code 0 and no "^C" with the new one (the signals came during the
+// save, which went on), 255 and "^C" with the old one.
 TEST(TerminalEndToEnd, SignalsDuringASaveLeaveTheOldFileOrTheNewOne) {
     const uint8_t oldValues[5] = {2, 14, 4, 15, 12}, newValues[5] = {3, 14, 4, 15, 12};
     const std::string oldFile = Scenarios::schemeFileBytes(oldValues);
@@ -542,6 +544,9 @@ TEST(TerminalEndToEnd, SignalsDuringASaveLeaveTheOldFileOrTheNewOne) {
         EXPECT_TRUE(bytes == oldFile || bytes == newFile) << "round " << round << ": a damaged PEL.CFG";
         EXPECT_TRUE(run.exitCode() == 0 || run.exitCode() == 255) << "round " << round;
         EXPECT_EQ(run.exitCode() == 0, bytes == newFile) << "round " << round << ": the exit code does not match";
+        // A break acted on shows as "^C"; one that came during the save, which
+        // then succeeded, does not.
+        EXPECT_EQ(run.output().find("^C") != std::string::npos, run.exitCode() == 255) << "round " << round;
         EXPECT_EQ(Scenarios::strayFiles(directory.path), "") << "round " << round << ": a temporary file left";
         (bytes == newFile ? saved : broken) += 1;
         expectModesRestored(run);
