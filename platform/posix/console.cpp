@@ -10,13 +10,13 @@
 #include <langinfo.h>
 #include <optional>
 #include <poll.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/locale_codeset.h"
 #include "platform/terminal/key_queue.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/posix/terminfo.h"
@@ -497,43 +497,26 @@ const ConsoleDevice terminalConsole = {
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 
-bool namesUtf8(const std::string& codeset) {
-    return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "UTF8") == 0;
-}
-
-// A locale the C library cannot load (not generated on this machine, or
-// the static build on a system whose C library keeps its locales
-// elsewhere) is judged by its name, the codeset between "." and "@", as
-// the terminal was most likely set up by that name too.
 bool utf8Locale() {
-    if (std::setlocale(LC_CTYPE, "")) {
-        const char* codeset = nl_langinfo(CODESET);
-        return codeset && namesUtf8(codeset);
-    }
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* name = std::getenv(variable);
-        if (!name || !*name)
-            continue;
-        const char* dot = std::strchr(name, '.');
-        if (!dot)
-            return false;
-        const std::string codeset(dot + 1, std::strcspn(dot + 1, "@"));
-        return namesUtf8(codeset);
-    }
-    return false;
+    const char* loaded = std::setlocale(LC_CTYPE, "") ? nl_langinfo(CODESET) : nullptr;
+    return LocaleCodeset::isUtf8(loaded, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 ScreenEncoding::Style styleFor(const Terminfo::Capabilities& found) {
     ScreenEncoding::Style style;
     style.colours = Terminfo::colourMode(found.colours, std::getenv("COLORTERM"), std::getenv("STY"));
-    // A multiplexer answers for itself, whatever TERM says: tmux and GNU
-    // screen repeat no glyph outside ASCII, so under a TERM copied from the
-    // outer terminal a line of box drawing would shrink to one glyph.
-    style.repeat = found.repeat && !std::getenv("TMUX") && !std::getenv("STY");
+    // Box drawing needs a UTF-8 locale; elsewhere ASCII stand-ins.
+    const bool utf8 = utf8Locale();
+    style.glyphs = utf8 ? Glyphs::Set::Utf8 : Glyphs::Set::Ascii;
+    // REP only where the terminal surely repeats what it is given. A repeat
+    // of a character outside ASCII is undefined in practice (tmux repeats
+    // only ASCII, mosh nothing, and both call themselves xterm-256color,
+    // also where TMUX does not reach, as over ssh), so in a UTF-8 locale,
+    // where mosh always runs, there is none, as ncurses has it; elsewhere
+    // every glyph is ASCII. GNU screen repeats nothing, whatever its TERM.
+    style.repeat = found.repeat && !utf8 && !std::getenv("STY");
     // Without bce every blank is drawn, as a space in its colours.
     style.backColourErase = found.backColourErase;
-    // Box drawing needs a UTF-8 locale; elsewhere ASCII stand-ins.
-    style.glyphs = utf8Locale() ? Glyphs::Set::Utf8 : Glyphs::Set::Ascii;
     return style;
 }
 
@@ -634,7 +617,7 @@ bool acquire(std::string& problem) {
 
     // Fewer than 8 colours: the program's monochrome adapter.
     const Terminfo::Capabilities found = Terminfo::capabilities(state.fd);
-    state.equipment = found.colours >= 0 && found.colours < 8 ? 0x0030 : 0x0020;
+    state.equipment = found.colours < 8 ? 0x0030 : 0x0020;
     state.screen.emplace(styleFor(found));
     noteTerminalSize();
 
