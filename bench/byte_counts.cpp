@@ -68,7 +68,7 @@ ScreenEncoding::Style defaultStyle(ScreenEncoding::ColourMode colours) {
     ScreenEncoding::Style style;
     style.colours = colours;
     style.glyphs = Glyphs::Set::Utf8;
-    style.repeat = true;
+    style.repeat = false;   // never in a UTF-8 locale
     return style;
 }
 

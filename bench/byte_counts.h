@@ -35,8 +35,8 @@ struct Counts {
 Counts measure(const KeyScripts::Script& script, ScreenEncoding::Style style,
                const char* terminal = "xterm-256color");
 
-// The style the program takes on xterm-256color: the 256-colour palette,
-// UTF-8, REP.
+// The style the program takes on xterm-256color in a UTF-8 locale: the
+// 256-colour palette, UTF-8, no REP.
 ScreenEncoding::Style defaultStyle(ScreenEncoding::ColourMode colours = ScreenEncoding::ColourMode::Indexed256);
 
 }  // namespace ByteCounts

@@ -13,7 +13,8 @@ struct Script {
     const char* setup;   // pressed after start-up and not counted
     const char* keys;    // the keys measured; none: the start-up screen itself
     // At most this share of ncurses' bytes, in the mode the program picks for
-    // xterm-256color; 0: no bytes at all, as nothing changes on the screen.
+    // xterm-256color in a UTF-8 locale; 0: no bytes at all, as nothing
+    // changes on the screen.
     double target;
     // The fewest bytes per key any stream of moves, ECH, REP, EL and SGR
     // (16-colour) was found to take for these frames: the scale; 0 unknown.
@@ -22,7 +23,9 @@ struct Script {
 
 // ESC is '\x1b'.
 inline constexpr Script all[] = {
-    {"StartUp", "start-up", "", "", 0.65, 1022},
+    // The box's borders and the title's underline go glyph by glyph, 290
+    // bytes, as ncurses sends them too: neither repeats in UTF-8.
+    {"StartUp", "start-up", "", "", 0.70, 1022},
     {"NoChange", "x (changes nothing)", "", "x", 0, 0},
     {"A", "A", "", "a", 0.75, 43},
     {"B", "B", "", "b", 0.75, 36},

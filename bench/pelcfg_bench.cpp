@@ -302,12 +302,11 @@ int main(int argc, char** argv) {
     // default mode for xterm-256color against ncurses in the same colours,
     // 16 colours against ncurses in 16, and 24 bits.
     // And the mode for a terminal without bce, as inside GNU screen: no
-    // erase in colour, no REP, against ncurses on screen-256color.
+    // erase in colour, against ncurses on screen-256color.
     ByteCounts::Counts counts[KeyScripts::count], sixteen[KeyScripts::count], noBce[KeyScripts::count];
     uint64_t ours24[KeyScripts::count];
     ScreenEncoding::Style withoutBce = ByteCounts::defaultStyle();
     withoutBce.backColourErase = false;
-    withoutBce.repeat = false;
     for (size_t i = 0; i < KeyScripts::count; ++i) {
         counts[i] = ByteCounts::measure(KeyScripts::all[i], ByteCounts::defaultStyle());
         sixteen[i] = ByteCounts::measure(KeyScripts::all[i], ByteCounts::defaultStyle(ColourMode::Sixteen));
@@ -451,8 +450,8 @@ int main(int argc, char** argv) {
     }
     std::printf("\nByte targets: %s. CPU per key in the process, median of %d repetitions (target <= 10 us): %s.\n",
                 allMet ? "all met" : "MISSED", repetitions, cpuMet ? "met" : "MISSED");
-    std::printf("\nBytes per key without bce, as inside GNU screen (TERM=screen-256color, whose entry has no bce; "
-                "no REP under screen): every blank written as a space. No target: for scale.\n\n");
+    std::printf("\nBytes per key without bce, as inside GNU screen (TERM=screen-256color, whose entry has no bce): "
+                "every blank written as a space. No target: for scale.\n\n");
     std::printf("| Key | ours B/key, no bce | ncurses B/key, screen-256color | ours/ncurses | ours with bce |\n");
     std::printf("|---|---:|---:|---:|---:|\n");
     for (size_t i = 0; i < KeyScripts::count; ++i) {

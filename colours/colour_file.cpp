@@ -87,12 +87,18 @@ struct Output {
     }
 };
 
+// A break that came during the save did not stop it; after a failed one it
+// is acted on once the failure display is whole, and before the cursor
+// shows: its "^C" and line break take the cursor to row 25, which a
+// terminal of 24 rows has not, and which stays unseen only as long as
+// nothing shows there.
 [[noreturn]] void failSave() {
     TextConsole::moveCursor(29, 24);
     TextConsole::setTextBackground(4);
-    TextConsole::writeText("Error saving PEL.CFG");
+    TextConsole::putText("Error saving PEL.CFG");
     TextConsole::setTextBackground(0);
     TextConsole::clearToEndOfLine();
+    TextConsole::actOnBreak();
     VideoBios::setCursorVisible(true);
     endRunWith(1);
     for (;;) {

@@ -87,16 +87,6 @@ void writeBytes(const char* text) {
     }
 }
 
-// Ctrl-Break is acted on only here, after a key read or a write, so that it
-// never cuts an operation in half.
-void checkBreak() {
-    if (!device->breakRaised())
-        return;
-    device->discardKeys();
-    writeBytes("^C\r\n");
-    finishOperation();
-    endRunWith(255);
-}
 
 const uint8_t spaces[columns + 1] =
     "                                                                                ";
@@ -115,6 +105,17 @@ void fillFromCursor(uint16_t count) {
 }
 
 }  // namespace
+
+// Ctrl-Break is acted on only here, after a key read or a write, so that it
+// never cuts an operation in half.
+void actOnBreak() {
+    if (!device->breakRaised())
+        return;
+    device->discardKeys();
+    writeBytes("^C\r\n");
+    finishOperation();
+    endRunWith(255);
+}
 
 void initialise(const ConsoleDevice& consoleDevice, void (*endRun)(uint8_t code)) {
     device = &consoleDevice;
@@ -169,23 +170,27 @@ void moveCursor(uint8_t newColumn, uint8_t newRow) {
     finishOperation();
 }
 
-void writeText(const char* text) {
+void putText(const char* text) {
     writeBytes(text);
     finishOperation();
-    checkBreak();
+}
+
+void writeText(const char* text) {
+    putText(text);
+    actOnBreak();
 }
 
 void writeText(char character) {
     putByte(static_cast<uint8_t>(character));
     finishOperation();
-    checkBreak();
+    actOnBreak();
 }
 
 void writeLine(const char* text) {
     writeBytes(text);
     writeBytes("\r\n");
     finishOperation();
-    checkBreak();
+    actOnBreak();
 }
 
 uint8_t readKey() {
@@ -201,7 +206,7 @@ uint8_t readKey() {
             pendingScanCode = static_cast<uint8_t>(word >> 8);
         }
     }
-    checkBreak();
+    actOnBreak();
     return key;
 }
 

@@ -31,4 +31,10 @@ void writeText(char character);
 void writeLine(const char* text);
 uint8_t readKey();
 
+// Ctrl-Break is acted on after every write and key read: "^C", a line
+// break, and the run ends with exit code 255. For a display that must be
+// whole first, putText writes without that, and actOnBreak does it after.
+void putText(const char* text);
+void actOnBreak();
+
 }  // namespace TextConsole

@@ -87,7 +87,6 @@ TEST_P(ByteTargets, WithoutBceDrawsTheFrameWithoutAnEraseInColour) {
     const KeyScripts::Script& script = KeyScripts::all[GetParam()];
     ScreenEncoding::Style style = ByteCounts::defaultStyle();
     style.backColourErase = false;
-    style.repeat = false;
     const ByteCounts::Counts counts = ByteCounts::measure(script, style, "screen-256color");
     ASSERT_GT(counts.naive, 0u) << "the script ended before its keys were measured";
     EXPECT_EQ(firstDifference(counts.oursStream, counts.picture), "");

@@ -53,14 +53,21 @@ if(PELCFG_VTERM_INCLUDE_DIR AND PELCFG_VTERM_LIBRARY)
   target_include_directories(pelcfg_vterm INTERFACE ${PELCFG_VTERM_INCLUDE_DIR})
   target_link_libraries(pelcfg_vterm INTERFACE ${PELCFG_VTERM_LIBRARY})
 endif()
-# The terminal build also runs under a real GNU screen and a real bash.
+# The terminal build also runs under a real GNU screen, tmux and bash.
 find_program(PELCFG_SCREEN screen)
+find_program(PELCFG_TMUX tmux)
 find_program(PELCFG_BASH bash)
-pelcfg_test_group(terminal PELCFG_VTERM_INCLUDE_DIR PELCFG_VTERM_LIBRARY PELCFG_SCREEN PELCFG_BASH)
+pelcfg_test_group(terminal PELCFG_VTERM_INCLUDE_DIR PELCFG_VTERM_LIBRARY PELCFG_SCREEN PELCFG_TMUX PELCFG_BASH)
 
-# The save under strace's fault injection.
+# The save under strace's fault injection, and on a FAT image mounted
+# through FUSE (made with mkfs.fat, read back with mtools).
 find_program(PELCFG_STRACE strace)
-pelcfg_test_group(faults PELCFG_STRACE)
+find_program(PELCFG_FUSEFAT fusefat)
+find_program(PELCFG_FUSERMOUNT NAMES fusermount fusermount3)
+find_program(PELCFG_MKFS_FAT mkfs.fat PATHS /sbin /usr/sbin)
+find_program(PELCFG_MCOPY mcopy)
+find_program(PELCFG_MDIR mdir)
+pelcfg_test_group(faults PELCFG_STRACE PELCFG_FUSEFAT PELCFG_FUSERMOUNT PELCFG_MKFS_FAT PELCFG_MCOPY PELCFG_MDIR)
 
 # clang builds the fuzz targets and the strict POSIX compile; libFuzzer
 # comes with its run-time library, which a small link shows.

@@ -22,8 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -32,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/programs.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -50,22 +49,7 @@ int runTraced(const std::string& directory, bool asNobody, const std::vector<std
     words.insert(words.end(), {"--", PELCFG_SAVE_DRIVER, directory});
     if (asNobody)
         words.push_back("nobody");
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int none = open("/dev/null", O_RDWR);
-        dup2(none, 0);
-        dup2(none, 1);
-        dup2(none, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
+    return Programs::run(words);
 }
 
 std::string wholeFile(const std::string& path) {
@@ -83,14 +67,10 @@ struct Calls {
 
 Calls callsOfTheSave(const std::string& trace) {
     Calls calls;
-    std::ifstream in(trace);
-    std::string line;
     bool saving = false;
-    while (std::getline(in, line)) {
-        const size_t open = line.find('(');
-        if (open == std::string::npos || line.compare(0, 3, "+++") == 0 || line.compare(0, 3, "---") == 0)
-            continue;
-        const std::string name = line.substr(0, open);
+    for (const auto& call : Programs::tracedCalls(wholeFile(trace))) {
+        const std::string& name = call.first;
+        const std::string& line = call.second;
         if (!saving) {
             ++calls.before[name];
             saving = line.rfind("write(-1, \"save\", 4)", 0) == 0;

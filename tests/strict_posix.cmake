@@ -8,7 +8,7 @@ file(GLOB strict_posix_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/po
      ${CMAKE_SOURCE_DIR}/platform/terminal/*.cpp)
 file(GLOB strict_posix_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/posix/*.h
      ${CMAKE_SOURCE_DIR}/platform/terminal/*.h)
-set(strict_posix_flags -std=c++17 -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L
+set(strict_posix_flags -std=c++17 -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64
     -DPELCFG_TERMINFO=1 "-DPELCFG_VERSION=\"${PELCFG_VERSION}\"" -Wall -Wextra -Wpedantic -Werror -I${CMAKE_SOURCE_DIR})
 set(strict_posix_objects)
 foreach(source ${strict_posix_sources})

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The terminal build's pure pieces, tested without a terminal: the key
 # decoder, the screen encoder (checked through libvterm), the line and
-# full-screen modes driven by the real console, the glyphs, and the
-# colours of a terminfo entry.
+# full-screen modes driven by the real console, the glyphs, the locale's
+# codeset, and what a terminfo entry or a terminal's name says.
 
 # libvterm read back as PC cells; the end-to-end tests use it too.
 add_library(pelcfg_vterm_screen STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/vterm_screen.cpp)
@@ -15,6 +15,7 @@ add_executable(terminal_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_encoder_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_screen_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_glyphs_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/terminal_locale_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_terminfo_test.cpp)
 target_link_libraries(terminal_tests PRIVATE pelcfg_core pelcfg_posix_console pelcfg_vterm_screen GTest::gtest_main)
 pelcfg_unit_tests(terminal_tests TEST_PREFIX terminal.)

@@ -12,7 +12,7 @@ namespace {
 using ScreenEncoding::ColourMode;
 
 struct Case {
-    int terminfoColours;     // -1: no terminfo entry
+    int terminfoColours;     // -1: none known
     const char* colorTerm;   // nullptr: not set
     const char* sty;         // GNU screen's session
     ColourMode expected;

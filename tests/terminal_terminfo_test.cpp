@@ -71,12 +71,20 @@ bool tputHasRepeat(const std::string& term) {
     return tput(term, "rep", text) == 0 && !text.empty();
 }
 
-// A flag: tput answers 0 where the entry has it. Where there is no entry
-// at all the program takes bce as there, as it takes the colours.
-bool tputHasFlagOrNoEntry(const std::string& term, const char* flag) {
+// A flag: tput answers 0 where the entry has it.
+bool tputHasFlag(const std::string& term, const char* flag) {
     std::string text;
-    const int status = tput(term, flag, text);
-    return status == 0 || status >= 2;
+    return tput(term, flag, text) == 0;
+}
+
+bool tputHasEntry(const std::string& term) {
+    std::string text;
+    return tput(term, "colors", text) <= 1;
+}
+
+std::string described(const Terminfo::Capabilities& found) {
+    return "colours " + std::to_string(found.colours) + (found.repeat ? ", rep" : "") +
+           (found.backColourErase ? ", bce" : "");
 }
 
 TEST(TerminfoTest, AgreesWithTputOnTheMachinesEntries) {
@@ -84,22 +92,73 @@ TEST(TerminfoTest, AgreesWithTputOnTheMachinesEntries) {
     ASSERT_EQ(tputColours("xterm-256color"), 256) << "tput and the xterm-256color entry are needed here";
     ASSERT_TRUE(tputHasRepeat("xterm-256color"));
     ASSERT_FALSE(tputHasRepeat("vt100"));
-    ASSERT_TRUE(tputHasFlagOrNoEntry("xterm-256color", "bce"));
-    ASSERT_FALSE(tputHasFlagOrNoEntry("screen", "bce")) << "GNU screen's entry has no bce";
+    ASSERT_TRUE(tputHasFlag("xterm-256color", "bce"));
+    ASSERT_FALSE(tputHasFlag("screen", "bce")) << "GNU screen's entry has no bce";
     for (const char* term : {"xterm-256color", "xterm", "vt100", "linux", "dumb", "screen", "screen-256color",
-                             "ansi", "tmux-256color", "xterm-direct", "no-such-terminal"}) {
+                             "ansi", "tmux-256color", "xterm-direct"}) {
+        if (!tputHasEntry(term)) {
+            EXPECT_EQ(described(capabilitiesFor(term)), described(Terminfo::byName(term))) << term << ", no entry";
+            continue;
+        }
         const Terminfo::Capabilities found = capabilitiesFor(term);
         EXPECT_EQ(found.colours, tputColours(term)) << term;
         EXPECT_EQ(found.repeat, tputHasRepeat(term)) << term;
-        EXPECT_EQ(found.backColourErase, tputHasFlagOrNoEntry(term, "bce")) << term;
+        EXPECT_EQ(found.backColourErase, tputHasFlag(term, "bce")) << term;
     }
 }
 
-TEST(TerminfoTest, NoTermOrAnEmptyOneNamesNoEntry) {
-    Environment home("HOME", "/nonexistent");
-    EXPECT_EQ(capabilitiesFor("").colours, -1);
+// Where terminfo has no entry, the name decides, as it would without any
+// database: this machine's database knows none of these names.
+TEST(TerminfoTest, ANameWithoutAnEntryIsJudgedByItsFamily) {
+    Environment home("HOME", "/nonexistent"), only("TERMINFO", std::nullopt), dirs("TERMINFO_DIRS", std::nullopt);
+    const struct {
+        const char* term;
+        const char* expected;
+    } cases[] = {
+        {"vt100-pelcfg", "colours 0"},
+        {"vt9", "colours 0"},
+        {"pelcfg-m", "colours 0"},
+        {"pelcfg-mono", "colours 0"},
+        {"xterm-pelcfg", "colours 16, bce"},
+        {"xterm.pelcfg", "colours 16, bce"},
+        {"linux-pelcfg", "colours 16, bce"},
+        {"rxvt-pelcfg", "colours 16, bce"},
+        {"screen-pelcfg", "colours 16"},
+        {"screen.xterm-pelcfg", "colours 16"},
+        {"tmux-pelcfg", "colours 16"},
+        // Not of a family: a colour terminal without bce.
+        {"pelcfg", "colours 16"},
+        {"xtermpelcfg", "colours 16"},
+        {"vte-pelcfg", "colours 16"},
+        {"vt", "colours 16"},
+        {"pelcfg-monochrome", "colours 16"},
+        {"", "colours 16"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(!*c.term || !tputHasEntry(c.term)) << c.term << " has an entry here";
+        EXPECT_EQ(described(capabilitiesFor(c.term)), c.expected) << "TERM=" << c.term;
+    }
     Environment noTerm("TERM", std::nullopt);
-    EXPECT_EQ(Terminfo::capabilities(-1).colours, -1);
+    EXPECT_EQ(described(Terminfo::capabilities(-1)), "colours 16") << "no TERM";
+}
+
+// The families say what terminfo says of the names they cover: colours or
+// none, and bce only where the entry has it (none where it has is only
+// more bytes). Names of Debian's ncurses-base, which every system has.
+TEST(TerminfoTest, TheFamiliesAgreeWithTputOnTheNamesTheyCover) {
+    Environment home("HOME", "/nonexistent"), only("TERMINFO", std::nullopt), dirs("TERMINFO_DIRS", std::nullopt);
+    for (const char* term : {"dumb", "vt52", "vt100", "vt102", "vt220", "xterm-mono", "rxvt-m", "xterm-r5", "xterm-r6",
+                             "rxvt-basic", "xterm-color", "screen", "screen-256color", "screen-bce",
+                             "screen-256color-bce", "screen-s", "screen-w", "screen.xterm-256color", "tmux",
+                             "tmux-256color", "xterm", "xterm-256color", "xterm-debian", "xterm-vt220", "xterm-xfree86",
+                             "linux", "rxvt", "rxvt-unicode", "rxvt-unicode-256color"}) {
+        ASSERT_TRUE(tputHasEntry(term)) << term << ": not in this machine's terminfo";
+        const Terminfo::Capabilities said = Terminfo::byName(term);
+        EXPECT_EQ(said.colours > 0, tputColours(term) >= 8) << term << ": " << described(said);
+        if (said.backColourErase) {
+            EXPECT_TRUE(tputHasFlag(term, "bce")) << term << ": bce where the entry has none";
+        }
+    }
 }
 
 }  // namespace

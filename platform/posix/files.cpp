@@ -6,13 +6,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifndef PATH_MAX
 #define PATH_MAX 4096
+#endif
+
+// The build asks for 64-bit file sizes and times (_FILE_OFFSET_BITS,
+// _TIME_BITS): on a 32-bit machine without them, a PEL.CFG of 2 GiB or more
+// or with a time stamp after 2038 could be neither read nor saved over, as
+// stat() fails on it. glibc has 64-bit times there since 2.34.
+static_assert(sizeof(off_t) >= 8, "off_t must be 64-bit: build with -D_FILE_OFFSET_BITS=64");
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+static_assert(sizeof(time_t) >= 8, "time_t must be 64-bit: build with -D_TIME_BITS=64");
 #endif
 
 namespace {
@@ -52,11 +63,73 @@ int openNoWait(const char* name, int flags) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Whether two names differ at most in the case of ASCII letters, which DOS
+// does not tell apart.
+bool sameButForCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
+        const char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+}
+
+// Why no name could be taken for the file, where several match it.
+char ambiguity[128];
+
+// The name in the current folder that stands for `name`: the name itself
+// where a file has it exactly; else the one name that differs from it only
+// in case, as a game folder unpacked from DOS media or a zip may hold
+// pel.cfg, which DOS finds when the game opens PEL.CFG; else, where none
+// does or the folder cannot be listed, the name itself. nullptr where
+// several names match: the game may read any of them, so none is taken,
+// and a new file beside them would only make one more.
+const char* nameInFolder(const char* name) {
+    static char found[2][64];   // the first two matches in byte order
+    if (strchr(name, '/') || strlen(name) >= sizeof found[0])
+        return name;
+    DIR* folder = opendir(".");
+    if (!folder)
+        return name;
+    bool exact = false;
+    int matches = 0;
+    errno = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (strcmp(entry->d_name, name) == 0) {
+            exact = true;
+            break;
+        }
+        if (!sameButForCase(entry->d_name, name))
+            continue;
+        const int at = matches == 0 || strcmp(entry->d_name, found[0]) < 0 ? 0 : 1;
+        if (at == 0)
+            memcpy(found[1], found[0], sizeof found[0]);
+        if (at == 0 || matches == 1 || strcmp(entry->d_name, found[1]) < 0)
+            strcpy(found[at], entry->d_name);
+        ++matches;
+    }
+    const bool listed = exact || errno == 0;
+    closedir(folder);
+    if (exact || !listed || matches == 0)
+        return name;
+    if (matches == 1)
+        return found[0];
+    snprintf(ambiguity, sizeof ambiguity, matches == 2 ? "%s and %s both stand for it; keep one"
+                                                       : "%s, %s and others stand for it; keep one",
+             found[0], found[1]);
+    return nullptr;
+}
+
 // Only a regular file: a FIFO would wait for a writer, a device could give
 // bytes for ever, a terminal would take the user's keys. The name is looked
 // at before the open, so that no device is opened at all, and the open file
 // after it, in case the name changed in between.
 int openRead(const char* name) {
+    name = nameInFolder(name);
+    if (!name)
+        return -1;
     struct stat named, opened;
     if (stat(name, &named) != 0 || !S_ISREG(named.st_mode))
         return -1;
@@ -156,46 +229,70 @@ bool findTarget(const char* name, struct stat& found, bool& exists) {
     }
 }
 
-// The new content goes into a new file beside the target, which takes the
-// target's name only when it is whole. -1 when it cannot be made so that
-// it keeps the owner and group; nothing is left behind then.
-int beginReplacement(const struct stat* existing) {
-    const char suffix[] = ".XXXXXX";
+// A new file beside the target, under the target's name and six random
+// letters and digits, made with `mode` less the umask, as any program makes
+// a file. -1 with errno where none can be made.
+int createBeside(mode_t mode) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const size_t length = strlen(save.target);
-    if (length + sizeof suffix > sizeof save.temporary) {
-        noteError(ENAMETOOLONG);
+    if (length + 8 > sizeof save.temporary) {
+        errno = ENAMETOOLONG;
         return -1;
     }
     memcpy(save.temporary, save.target, length);
-    memcpy(save.temporary + length, suffix, sizeof suffix);
-    const int fd = mkstemp(save.temporary);
+    save.temporary[length] = '.';
+    save.temporary[length + 7] = '\0';
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t bits = static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 30 ^
+                    static_cast<uint64_t>(getpid()) << 40;
+    for (int tries = 0; tries < 100; ++tries) {
+        bits = bits * 6364136223846793005u + 1442695040888963407u;
+        uint64_t name = bits >> 28;
+        for (size_t i = 0; i < 6; ++i, name /= 62)
+            save.temporary[length + 1 + i] = letters[name % 62];
+        int fd;
+        do
+            fd = open(save.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The old file's owner, group and mode on the replacement, changing only
+// what differs: a file system that keeps none of them (FAT) shows the
+// same ones for every file, and refuses even a chmod or chown to what a
+// file has. false where they cannot be given, so that the file is
+// overwritten in place instead.
+bool takeOwnerAndMode(int fd, const struct stat& existing) {
+    struct stat made;
+    if (fstat(fd, &made) != 0)
+        return false;
+    const mode_t mode = existing.st_mode & 07777;
+    if (made.st_uid == existing.st_uid && made.st_gid == existing.st_gid)
+        return (made.st_mode & 07777) == mode || fchmod(fd, mode) == 0;
+    // Root can give the file back to its owner; anyone else can only keep
+    // a group that is one of theirs. The mode after the chown, which may
+    // clear the set-ID bits.
+    return fchown(fd, existing.st_uid, existing.st_gid) == 0 && fchmod(fd, mode) == 0;
+}
+
+// The new content goes into a new file beside the target, which takes the
+// target's name only when it is whole. A first PEL.CFG is made as any new
+// file is, with the mode that the umask, or a file system that keeps no
+// modes, gives it; a replacement starts as the user's alone and then takes
+// the old file's owner, group and mode. -1 when that cannot be done;
+// nothing is left behind then.
+int beginReplacement(const struct stat* existing) {
+    const int fd = createBeside(existing ? 0600 : 0666);
     if (fd < 0) {
         if (!existing)
             noteError(errno);
         return -1;
     }
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-    mode_t mode;
-    struct stat made;
-    bool kept = true;
-    if (existing) {
-        mode = existing->st_mode & 07777;
-        // Root can give the file back to its owner; anyone else can only
-        // keep a group that is one of theirs.
-        kept = fstat(fd, &made) == 0 &&
-               ((made.st_uid == existing->st_uid && made.st_gid == existing->st_gid) ||
-                fchown(fd, existing->st_uid, existing->st_gid) == 0);
-    } else {
-        const mode_t mask = umask(0);   // a new file gets the umask, like any created file
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    // After the chown: a chown may clear the set-ID bits.
-    if (kept && fchmod(fd, mode) != 0) {
-        noteError(errno);
-        kept = false;
-    }
-    if (!kept) {
+    if (existing && !takeOwnerAndMode(fd, *existing)) {
         close(fd);
         unlink(save.temporary);
         return -1;
@@ -262,6 +359,11 @@ int beginReplace(const char* name) {
     failure[0] = '\0';
     if (save.way != Save::None) {
         noteError(EBUSY);
+        return -1;
+    }
+    name = nameInFolder(name);
+    if (!name) {
+        noteFailure(ambiguity);
         return -1;
     }
     struct stat existing;

@@ -30,11 +30,13 @@ constexpr char usage[] =
     "  Ctrl-C  break off at once, without saving\n"
     "  Ctrl-Z  suspend (fg goes on)\n"
     "\n"
-    "File: PEL.CFG in the current directory, the file the game reads: read at the\n"
-    "start (missing or invalid: the default colours), written on S.\n"
+    "File: PEL.CFG in the current directory, the file the game reads (where there is\n"
+    "none, the one name that differs from it only in case, such as pel.cfg): read at\n"
+    "the start (missing or invalid: the default colours), written on S.\n"
     "\n"
     "Exit status: 0 normal end; 1 a terminal with fewer than 8 colours, a failed\n"
-    "save, or no terminal to run on; 2 a wrong command line; 255 Ctrl-C or a signal.\n"
+    "save, or no terminal to run on; 2 a wrong command line; 255 Ctrl-C or a signal,\n"
+    "except during a save that succeeds, which ends as S does (0).\n"
     "\n"
     "More: man pelcfg\n";
 

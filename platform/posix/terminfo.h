@@ -10,17 +10,29 @@ namespace Terminfo {
 
 struct Capabilities {
     // The number of colours in the entry for $TERM, 0 where it has none
-    // (vt100, dumb), -1 where there is no entry to ask.
+    // (vt100, dumb).
     int colours;
     // The entry has rep: the terminal repeats the last glyph on request.
     bool repeat;
     // The entry has bce: erases fill in the current background, not the
-    // terminal's default one (GNU screen's entries have not). Taken as true
-    // where there is no entry to ask, as for the colours.
+    // terminal's default one (GNU screen's entries have not).
     bool backColourErase;
 };
 
+// From the terminfo entry for $TERM, or, where there is none (no such
+// entry, no database at all, no TERM), from the name alone.
 Capabilities capabilities(int terminalFd);
+
+// What terminfo says of the families of terminals most often met, for a
+// system without the database (a container, a rescue system, the static
+// build on a bare root): dumb, the DEC terminals and the monochrome
+// variants have no colours; GNU screen's and tmux's entries have no bce;
+// xterm's, the Linux console's and rxvt's have it. Every other name counts
+// as a terminal with colours and without bce, where blanks written as
+// spaces show right whatever the terminal does. Colours are the sixteen
+// every colour terminal has, and there is no rep, which only an entry can
+// vouch for.
+Capabilities byName(const char* term);
 
 // How to name colours to the terminal, from its terminfo colours and the
 // environment: 24-bit where COLORTERM announces it, unless GNU screen (it

@@ -253,11 +253,9 @@ void present() {}
 
 uint16_t readKey() {
     for (;;) {
-        // Keys typed while the screen cannot be seen would act unseen.
-        if (screen->fullScreen() && screen->tooSmall())
-            keys.clear();
-        if (!keys.empty())
-            return keys.pop();
+        uint16_t key;
+        if (screen->nextKey(keys, key))
+            return key;
         if (breakFlag)
             return 0;
         flush();

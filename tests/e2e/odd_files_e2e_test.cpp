@@ -28,7 +28,8 @@ PtyOptions optionsIn(const Folder& folder) {
     return options;
 }
 
-// Where the main background shows in the preview: light grey on the colour.
+// Where the main background shows in the preview: the main text (light grey
+// by default) on the colour.
 uint8_t previewAttribute(const PtyRun& run) { return run.screen().cell(5, 28).attribute; }
 
 TEST(OddPelCfg, TheStartDoesNotWaitAndTheKeysReachTheProgram) {
@@ -72,6 +73,51 @@ TEST(HugePelCfg, ABreakDuringTheLoadEndsTheRunAtOnce) {
     EXPECT_LT(seconds, 1.0);   // reading all of it takes many seconds
     EXPECT_EQ(run.exitCode(), 255);
     EXPECT_TRUE(run.screen().cursorVisible());
+}
+
+// A PEL.CFG past what 32-bit sizes and times hold (the build asks for
+// 64-bit ones): one of 3 GiB, sparse, after its eleven lines, and one last
+// changed in 2040. Each is read (its colours show) and saved over as any
+// other, which leaves the plain new file.
+TEST(LargeOrLatePelCfg, IsReadAndSavedOverAsAnyOther) {
+    struct Case {
+        const char* what;
+        uint8_t mainBackground;
+        off_t size;        // 0: as written
+        time_t modified;   // 0: now
+    } cases[] = {
+        {"3 GiB", 2, off_t(3) << 30, 0},
+        {"changed in 2040", 4, 0, 2208988800},   // 2040-01-01
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        const uint8_t values[5] = {c.mainBackground, 14, 4, 15, 12};
+        Scenarios::Scenario start;
+        start.file = Scenarios::FileKind::Bytes;
+        start.fileBytes = Scenarios::schemeFileBytes(values);
+        Scenarios::writeStartFiles(start, folder.path);
+        if (c.size) {
+            ASSERT_EQ(truncate(folder.pelCfg().c_str(), c.size), 0);
+        }
+        if (c.modified) {
+            const struct timespec times[2] = {{c.modified, 0}, {c.modified, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, folder.pelCfg().c_str(), times, 0), 0);
+        }
+        PtyRun run(optionsIn(folder));
+        ASSERT_TRUE(run.settle());
+        EXPECT_EQ(previewAttribute(run), c.mainBackground << 4 | 14) << "not the file's colours";
+        run.type("c");
+        ASSERT_TRUE(run.settle());
+        run.type("S");
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(run.exitCode(), 0);
+        const uint8_t saved[5] = {static_cast<uint8_t>(c.mainBackground + 1), 14, 4, 15, 12};
+        std::string bytes;
+        ASSERT_TRUE(Scenarios::readWholeFile(folder.pelCfg(), bytes));
+        EXPECT_EQ(bytes, Scenarios::schemeFileBytes(saved));
+        EXPECT_EQ(Scenarios::strayFiles(folder.path), "");
+    }
 }
 
 // After a failed save the user learns why, on standard error, once the

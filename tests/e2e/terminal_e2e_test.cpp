@@ -23,6 +23,7 @@
 #include "tests/e2e/pty_run.h"
 #include "tests/e2e/scenario_io.h"
 #include "tests/e2e/terminal_run.h"
+#include "tests/support/erase_check.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -48,6 +49,7 @@ std::string shownAtStart(const Scenario& s) {
 
 using TerminalRun::expectModesRestored;
 using TerminalRun::optionsIn;
+using TerminalRun::rowText;
 
 using Directory = Scenarios::TemporaryDirectory;
 
@@ -274,30 +276,95 @@ TEST(TerminalEndToEnd, ADumbTerminalGetsNoEscapeSequence) {
     expectModesRestored(run);
 }
 
-// REP repeats the glyph before it where terminfo has rep; under tmux or GNU
-// screen, which repeat nothing outside ASCII, a TERM copied from the outer
-// terminal must not shrink the box's lines to one glyph.
-TEST(TerminalEndToEnd, RepeatsGlyphsOnlyWithoutAMultiplexerInBetween) {
+// ESC [ n b anywhere in the bytes.
+bool holdsRepeat(const std::string& bytes) {
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        size_t end = at + 2;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+            ++end;
+        if (end > at + 2 && end < bytes.size() && bytes[end] == 'b')
+            return true;
+    }
+    return false;
+}
+
+// The lines drawn as runs of one glyph, which a repeat the terminal does
+// not carry out would shrink: the title's underline and the box's top and
+// bottom borders. "" when all are whole.
+std::string brokenLines(const VtermScreen& screen, bool utf8) {
+    const struct {
+        int row, first, last;
+        uint8_t glyph;
+    } lines[] = {{1, 0, 19, '-'}, {3, 28, 72, utf8 ? uint8_t{0xCD} : uint8_t{'='}}, {17, 28, 72, utf8 ? uint8_t{0xCD} : uint8_t{'='}}};
+    std::string broken;
+    for (const auto& line : lines)
+        for (int column = line.first; column <= line.last; ++column)
+            if (screen.cell(line.row, column).character != line.glyph) {
+                broken += "row " + std::to_string(line.row + 1) + " from column " + std::to_string(column + 1) + "; ";
+                break;
+            }
+    return broken;
+}
+
+// REP (ESC [ n b) only where the terminal surely repeats what it is given:
+// never in a UTF-8 locale, as a repeat of a character outside ASCII is
+// undefined in practice (tmux repeats only ASCII, and over ssh from a
+// tmux pane TERM says xterm-256color without TMUX to tell); elsewhere,
+// for the ASCII stand-ins, where terminfo has rep, except inside GNU
+// screen, which repeats nothing. The tmux rows run a real tmux between
+// the program and the terminal, with xterm-256color as its panes' TERM.
+TEST(TerminalEndToEnd, RepeatsGlyphsOnlyOutsideUtf8AndWhereTheTerminalRepeats) {
     struct Case {
         const char* what;
+        const char* locale;
         std::vector<std::string> environment;
-        bool repeats;
+        const char* inTmux;   // the command in tmux's pane; nullptr: no tmux
+        bool repeats;         // REP in the program's bytes (not seen through tmux)
     };
+    const std::string program = PELCFG_PROGRAM;
+    const std::string withoutTmux = "env -u TMUX " + program;
     const Case cases[] = {
-        {"xterm-256color alone", {}, true},
-        {"inside tmux", {"TMUX=/tmp/tmux-0/default,1,0"}, false},
-        {"inside GNU screen", {"STY=1.pts-0.host"}, false},
+        {"xterm-256color, UTF-8", "C.UTF-8", {}, nullptr, false},
+        {"xterm-256color, C", "C", {}, nullptr, true},
+        {"xterm-256color, C, inside GNU screen", "C", {"STY=1.pts-0.host"}, nullptr, false},
+        {"a tmux pane reached without TMUX, UTF-8", "C.UTF-8", {}, withoutTmux.c_str(), false},
+        {"inside tmux, C", "C", {}, program.c_str(), true},
     };
     for (const Case& c : cases) {
-        Directory directory;
+        SCOPED_TRACE(c.what);
+        const bool utf8 = std::strcmp(c.locale, "C") != 0;
+        Directory directory, sockets;
         PtyOptions options = optionsIn(directory);
+        options.locale = c.locale;
         options.environment = c.environment;
+        const std::string socket = sockets.path + "/tmux";
+        if (c.inTmux) {
+            const std::string config = sockets.path + "/tmux.conf";
+            FILE* file = std::fopen(config.c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            std::fputs("set -g default-terminal xterm-256color\nset -g status off\n", file);
+            ASSERT_EQ(std::fclose(file), 0);
+            options.program = PELCFG_TMUX;
+            options.arguments = {"-S", socket, "-f", config, "new-session", "-c", directory.path, c.inTmux};
+            options.waitSign = WaitSign::SessionAsleep;
+            options.watchedCommands = {"tmux: server", "pelcfg"};
+        }
         PtyRun run(options);
-        ASSERT_TRUE(run.settle()) << c.what;
-        // The top border's line as REP: a CSI ending in b, then the corner.
-        const bool repeated = run.output().find("b\xe2\x95\x97") != std::string::npos;
-        EXPECT_EQ(repeated, c.repeats) << c.what << "\n" << run.dump();
-        EXPECT_EQ(run.screen().cell(3, 50).character, 0xCD) << c.what << ": the top border is not whole";
+        bool shown = false;
+        for (int tries = 0; tries < 100 && !shown; ++tries) {
+            ASSERT_TRUE(run.settle()) << run.dump();
+            shown = run.screen().cell(23, 28).character == 'E';   // "ESC. Quit Config program"
+        }
+        ASSERT_TRUE(shown) << run.dump();
+        if (!c.inTmux) {
+            EXPECT_EQ(holdsRepeat(run.output()), c.repeats) << run.dump();
+        }
+        EXPECT_EQ(brokenLines(run.screen(), utf8), "") << run.dump();
+        if (c.inTmux) {
+            const std::string stop = std::string(PELCFG_TMUX) + " -S " + socket + " kill-server 2>/dev/null";
+            EXPECT_EQ(std::system(stop.c_str()), 0);
+            EXPECT_TRUE(run.waitForExit()) << "tmux went on";
+        }
     }
 }
 
@@ -346,6 +413,13 @@ TEST(TerminalEndToEnd, An80x24TerminalShowsTheWholeScreen) {
     EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";
 }
 
+// The terminal takes a new size; true once the program has drawn for it.
+bool resizedTo(PtyRun& run, int rows, int columns) {
+    run.resize(rows, columns);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return run.settle();
+}
+
 // While the notice stands in for the screen, keys are dropped unseen (an S
 // would save and end the run); Ctrl-Break still ends it.
 TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBackWhenItGrows) {
@@ -353,34 +427,75 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBa
     PtyRun run(optionsIn(directory));
     ASSERT_TRUE(run.settle());
     const Scenarios::Screen before = screenOf(run, false);
-    run.resize(20, 60);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(run.settle());
-    std::string top;
-    for (int column = 0; column < 60; ++column)
-        top += static_cast<char>(run.screen().cell(0, column, true).character);
-    EXPECT_NE(top.find("80x24"), std::string::npos) << run.dump();
+    ASSERT_TRUE(resizedTo(run, 20, 60));
+    EXPECT_NE(rowText(run.screen(), 0, 0, 60).find("80x24"), std::string::npos) << run.dump();
     for (const char* keys : {"c", "s", "\x1b[A", "L"}) {
         run.type(keys);
         ASSERT_TRUE(run.settle());
     }
     EXPECT_FALSE(run.exited()) << "a key typed under the notice ended the run";
     EXPECT_NE(access((directory.path + "/PEL.CFG").c_str(), F_OK), 0) << "saved unseen";
-    run.resize(25, 80);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(run.settle());
+    ASSERT_TRUE(resizedTo(run, 25, 80));
     EXPECT_EQ(Scenarios::describeDifferences(before, screenOf(run, false, &before)), "") << run.dump();
     run.type("c");   // seen again: keys count again
     ASSERT_TRUE(run.settle());
     EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";
 
-    run.resize(20, 60);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(run.settle());
+    ASSERT_TRUE(resizedTo(run, 20, 60));
     run.signal(SIGINT);
     ASSERT_TRUE(run.waitForExit()) << "Ctrl-Break did not end a run under the notice";
     EXPECT_EQ(run.exitCode(), 255);
     expectModesRestored(run);
+}
+
+// At 80x23 (a pane of a fixed size) the notice names the ways out, and
+// they work there: ESC quits where no colour has changed; with changes it
+// opens the quit prompt unseen, whose y is dropped, so that nothing is
+// lost unasked; Ctrl-C quits in every state. No other key acts.
+TEST(TerminalEndToEnd, ATooSmallTerminalNamesItsWaysOutAndTheyWork) {
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "after A" : "no colour changed");
+        Directory directory;
+        PtyOptions options = optionsIn(directory);
+        options.rows = changed ? 24 : 23;
+        PtyRun run(options);
+        ASSERT_TRUE(run.settle()) << run.dump();
+        if (changed) {
+            run.type("a");
+            ASSERT_TRUE(run.settle());
+            ASSERT_TRUE(resizedTo(run, 23, 80));
+        }
+        EXPECT_EQ(rowText(run.screen(), 0), "Please make the terminal at least 80x24 (it is 80x23).") << run.dump();
+        EXPECT_EQ(rowText(run.screen(), 1), "ESC quits if no colour was changed; Ctrl-C quits without saving.") << run.dump();
+        for (int row = 2; row < 23; ++row)
+            EXPECT_EQ(rowText(run.screen(), row), "") << "row " << row + 1 << "\n" << run.dump();
+        for (const char* keys : {"s", "L", "\x1b[A", "y", "\x1bs"}) {
+            run.type(keys);
+            ASSERT_TRUE(run.settle());
+        }
+        EXPECT_FALSE(run.exited()) << "a key other than ESC acted under the notice";
+        run.type("\x1b");
+        ASSERT_TRUE(run.settle()) << run.dump();
+        if (!changed) {
+            ASSERT_TRUE(run.waitForExit()) << "ESC did not quit under the notice\n" << run.dump();
+            EXPECT_EQ(run.exitCode(), 0);
+        } else {
+            EXPECT_FALSE(run.exited()) << "ESC quit with the colours unsaved";
+            run.type("y");   // would answer the unseen prompt
+            ASSERT_TRUE(run.settle());
+            EXPECT_FALSE(run.exited()) << "y answered a prompt nobody saw";
+            ASSERT_TRUE(resizedTo(run, 24, 80));
+            EXPECT_NE(rowText(run.screen(), 23).find("Still quit? (y/N)"), std::string::npos) << "the prompt ESC opened\n"
+                                                                                      << run.dump();
+            ASSERT_TRUE(resizedTo(run, 23, 80));
+            run.typeWithoutWaiting("\x03");
+            ASSERT_TRUE(run.waitForExit()) << "Ctrl-C did not quit under the notice";
+            EXPECT_EQ(run.exitCode(), 255);
+        }
+        EXPECT_NE(access((directory.path + "/PEL.CFG").c_str(), F_OK), 0) << "saved unseen";
+        EXPECT_TRUE(run.screen().cursorVisible());
+        expectModesRestored(run);
+    }
 }
 
 // The box in the locale's characters: ASCII stand-ins outside UTF-8. A
@@ -398,6 +513,7 @@ TEST(TerminalEndToEnd, TheBoxIsDrawnInAsciiOutsideUtf8) {
         {"xx_XX.utf8@euro", true},     // nor this
         {"xx_XX.ISO-8859-1", false},   // nor this
         {"xx_XX", false},
+        {"UTF-8", true},               // a codeset alone, as macOS' ssh sends it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -441,7 +557,9 @@ TEST(TerminalEndToEnd, ClosingTheTerminalEndsTheRunAtOnce) {
 }
 
 // Ending signals at any moment around a save: PEL.CFG is
-// either the old file or the whole new one, never anything in between.
+// either the old file or the whole new one, never anything in between;
+// exit code 0 and no "^C" with the new one (the signals came during the
+// save, which went on), 255 and "^C" with the old one.
 TEST(TerminalEndToEnd, SignalsDuringASaveLeaveTheOldFileOrTheNewOne) {
     const uint8_t oldValues[5] = {2, 14, 4, 15, 12}, newValues[5] = {3, 14, 4, 15, 12};
     const std::string oldFile = Scenarios::schemeFileBytes(oldValues);
@@ -475,6 +593,9 @@ TEST(TerminalEndToEnd, SignalsDuringASaveLeaveTheOldFileOrTheNewOne) {
         EXPECT_TRUE(bytes == oldFile || bytes == newFile) << "round " << round << ": a damaged PEL.CFG";
         EXPECT_TRUE(run.exitCode() == 0 || run.exitCode() == 255) << "round " << round;
         EXPECT_EQ(run.exitCode() == 0, bytes == newFile) << "round " << round << ": the exit code does not match";
+        // A break acted on shows as "^C"; one that came during the save, which
+        // then succeeded, does not.
+        EXPECT_EQ(run.output().find("^C") != std::string::npos, run.exitCode() == 255) << "round " << round;
         EXPECT_EQ(Scenarios::strayFiles(directory.path), "") << "round " << round << ": a temporary file left";
         (bytes == newFile ? saved : broken) += 1;
         expectModesRestored(run);
@@ -579,9 +700,12 @@ TEST(TerminalEndToEnd, CtrlZSuspendsAndFgRepaintsTheWholeScreen) {
             EXPECT_TRUE(run.screen().cursorVisible()) << "stopped with the cursor hidden";
         }
 
+        const size_t stoppedAt = run.output().size();
         run.writeToTerminal("\x1b[0m\x1b[H\x1b[2J[1]+  Stopped   pelcfg\r\n$ fg\r\n");
         run.foreground();
         ASSERT_TRUE(run.settle()) << run.dump();
+        // The shell may have turned bracketed paste off meanwhile (bash does at each command).
+        EXPECT_NE(run.output().find("\x1b[?2004h", stoppedAt), std::string::npos) << "pastes not marked after fg";
         const struct termios now = run.modesNow();
         EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "not in raw mode after fg";
         EXPECT_EQ(Scenarios::describeDifferences(visible(before), visible(screenOf(run, false))), "") << run.dump();
@@ -639,7 +763,9 @@ TEST(TerminalEndToEnd, ASignalEndsTheRunWhileTheTerminalTakesNoOutput) {
     EXPECT_LT(seconds, 1.0);
     EXPECT_EQ(run.exitCode(), 255);
     run.pauseReading(false);
-    expectModesRestored(run);
+    // A terminal that takes nothing is sent nothing more: its modes go
+    // back, but what it shows (pastes marked among it) stays as it was.
+    TerminalRun::expectTermiosRestored(run, "");
 }
 
 // The terminfo entry is looked up where ncurses looks: TERMINFO, then
@@ -678,6 +804,43 @@ TEST(TerminalEndToEnd, TerminfoIsReadThroughTerminfoAndTerminfoDirs) {
     EXPECT_FALSE(run.exited()) << "pelmono was found without TERMINFO\n" << run.dump();
     run.signal(SIGTERM);
     expectEndedByBreak(run, "SIGTERM at the menu");
+}
+
+// No terminfo database at all, as in a container or on a rescue system:
+// the folders the library searches hidden under empty ones in a mount
+// namespace of the run's own. The name decides: dumb and vt100 have no
+// colours, GNU screen no bce, xterm-256color the sixteen colours with bce.
+TEST(TerminalEndToEnd, WithoutAnyTerminfoTheNameDecides) {
+    Directory probe;
+    if (std::system(("unshare -m mount -t tmpfs tmpfs '" + probe.path + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no mount namespace can be made here (unshare -m)";
+    const std::string hide =
+        "for d in /etc/terminfo /lib/terminfo /usr/share/terminfo; do [ ! -d $d ] || mount -t tmpfs tmpfs $d || "
+        "exit 1; done; exec \"$0\"";
+    for (const char* term : {"dumb", "vt100", "screen", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        Directory directory;
+        PtyOptions options = optionsIn(directory);
+        options.term = term;
+        options.program = "/usr/bin/unshare";
+        options.arguments = {"-m", "sh", "-c", hide, PELCFG_PROGRAM};
+        PtyRun run(options);
+        ASSERT_TRUE(run.settle()) << run.dump();
+        if (std::strcmp(term, "dumb") == 0 || std::strcmp(term, "vt100") == 0) {
+            ASSERT_TRUE(run.exited()) << "drawn in colour\n" << run.dump();
+            EXPECT_EQ(run.exitCode(), 1);
+            EXPECT_NE(run.output().find("Monochrome adaptor fitted."), std::string::npos) << run.output();
+            continue;
+        }
+        ASSERT_FALSE(run.exited()) << run.dump();
+        EXPECT_EQ(run.screen().cell(3, 50).character, 0xCD) << run.dump();
+        EXPECT_EQ(run.output().find("38;5;"), std::string::npos) << "terminfo's 256 colours: the database was read";
+        if (std::strcmp(term, "screen") == 0) {
+            EXPECT_EQ(EraseCheck::erasesInColour(run.output(), false, false), "");
+        }
+        run.signal(SIGTERM);
+        ASSERT_TRUE(run.waitForExit());
+    }
 }
 
 // Raw mode is set only once every handler is in and terminfo has been read:

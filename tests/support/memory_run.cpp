@@ -5,9 +5,9 @@
 
 namespace MemoryRun {
 
-Result runPrepared() {
+Result runPrepared(const FileServices* files) {
     Result result;
-    result.exitCode = Memory::runProgram(Posix::fileServices());
+    result.exitCode = Memory::runProgram(files ? *files : Posix::fileServices());
     const Memory::State& state = Memory::state();
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c)
@@ -18,7 +18,7 @@ Result runPrepared() {
     return result;
 }
 
-Result run(const Scenarios::Scenario& s) {
+Result run(const Scenarios::Scenario& s, const FileServices* files) {
     Memory::reset();
     Memory::State& state = Memory::state();
     state.mode = s.mode;
@@ -36,7 +36,7 @@ Result run(const Scenarios::Scenario& s) {
         else
             Memory::pushKey(key.code);
     }
-    return runPrepared();
+    return runPrepared(files);
 }
 
 }  // namespace MemoryRun

@@ -18,11 +18,12 @@ struct Result {
 };
 
 // Sets the in-memory console up as the scenario starts (mode, equipment,
-// found screen and cursor, keys) and runs the program to its end.
-Result run(const Scenarios::Scenario& s);
+// found screen and cursor, keys) and runs the program to its end, over the
+// terminal build's files or the ones given.
+Result run(const Scenarios::Scenario& s, const FileServices* files = nullptr);
 
 // The same for a setup that a test makes itself on Memory::state()
 // after Memory::reset().
-Result runPrepared();
+Result runPrepared(const FileServices* files = nullptr);
 
 }  // namespace MemoryRun
