@@ -67,7 +67,7 @@ void putByte(uint8_t byte) {
 // The hardware cursor is placed once, when the operation is done: cells
 // carry their own positions, and only the end of an operation is seen.
 void finishOperation() {
-    device->setCursor(column, row);
+    device->setCursorCell(column, row);
     device->present();
 }
 
