@@ -290,7 +290,7 @@ void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t co
     state.screen->putCells(column, row, characters, count, attribute);
 }
 void scrollUp(uint8_t attribute) { state.screen->scrollUp(attribute); }
-void setCursor(uint8_t column, uint8_t row) { state.screen->setCursor(column, row); }
+void setCursorCell(uint8_t column, uint8_t row) { state.screen->setCursor(column, row); }
 void setCursorShape(uint16_t shape) { state.screen->setCursorShape(shape); }
 void beep() { state.output += '\a'; }
 // One frame per key: what the operations drew goes out when the program
@@ -493,7 +493,7 @@ void discardKeys() {
 uint16_t equipmentFlags() { return state.equipment; }
 
 const ConsoleDevice terminalConsole = {
-    foundScreen, setMode3, putCells, scrollUp, setCursor,
+    foundScreen, setMode3, putCells, scrollUp, setCursorCell,
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 
