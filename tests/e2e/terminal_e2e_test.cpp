@@ -5,6 +5,7 @@
 // a window too small, a locale without UTF-8, the modes handed back).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -162,7 +163,7 @@ TEST(TerminalEndToEnd, WithoutATerminalSaysSoOnOneLineAndEndsWithCode1) {
         close(errors[0]);
         if (chdir(directory.path.c_str()) != 0)
             _exit(126);
-        execl(PELCFG_PROGRAM, PELCFG_PROGRAM, static_cast<char*>(nullptr));
+        execl(TerminalRun::program(), TerminalRun::program(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(errors[1]);
@@ -493,7 +494,7 @@ struct MenuRun {
         EXPECT_TRUE(run.settle()) << run.dump();
     }
     static PtyOptions withDirectory(PtyOptions options, const Directory& directory) {
-        options.program = PELCFG_PROGRAM;
+        options.program = TerminalRun::program();
         options.directory = directory.path;
         return options;
     }
@@ -522,6 +523,13 @@ TEST(TerminalEndToEnd, CtrlCAndCtrlBackslashBreakTheRun) {
 TEST(TerminalEndToEnd, EverySignalThatEndsAProcessHandsTheTerminalBack) {
     std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGRTMIN, SIGRTMAX};
+    if (TerminalRun::underQemu()) {
+        // qemu-user 7.2 keeps the host's signals 34 and 35 for itself and
+        // never hands them to the program's handlers.
+        signals.erase(std::remove_if(signals.begin(), signals.end(), [](int number) { return number == 34 || number == 35; }),
+                      signals.end());
+        std::printf("note: signals 34 and 35 left out: qemu-user never delivers them to the program\n");
+    }
     for (int number : signals) {
         MenuRun menu;
         menu.run.signal(number);
@@ -691,7 +699,7 @@ TEST(TerminalEndToEnd, TheTerminalIsUntouchedUntilTerminfoIsReadAndHandlersAreIn
     options.term = "xslow";
     options.environment = {"TERMINFO=" + entries.path};
     Directory directory;
-    options.program = PELCFG_PROGRAM;
+    options.program = TerminalRun::program();
     options.directory = directory.path;
     PtyRun run(options);
     // Blocked opening the entry: seen in openat() five times running.
