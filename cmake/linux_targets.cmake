@@ -27,8 +27,8 @@ set(pelcfg_target_packages libc6 libgcc-s1 libstdc++6 libtinfo6 libncurses6 libn
 set(pelcfg_target_test_packages libgtest-dev libgmock-dev libvterm-dev libvterm0)
 
 # Filled in here: what release.cmake packs and tests/cross/ tests.
-set(PELCFG_LINUX_DEBS)          # "arch machine prefix program" for each .deb
-set(PELCFG_LINUX_STATIC)        # "arch machine prefix program" for each static tarball
+set(PELCFG_LINUX_DEBS)          # "arch tools packages program" for each .deb
+set(PELCFG_LINUX_STATIC)        # "arch machine tools program" for each static tarball
 set(PELCFG_LINUX_TESTED)        # "arch qemu root tree" for each tree with tests
 set(PELCFG_LINUX_TARGETS)       # the trees' targets
 set(PELCFG_LINUX_LEFT_OUT)      # "what: why"
@@ -95,13 +95,14 @@ function(pelcfg_linux_tree arch prefix multiarch processor qemu)
 endfunction()
 
 if(NOT PELCFG_DPKG_BUILDFLAGS)
-  list(APPEND PELCFG_LINUX_LEFT_OUT "every .deb and the other Linuxes' tarballs: no dpkg-buildflags (Debian: dpkg-dev)")
+  set(PELCFG_LINUX_LEFT_OUT "every .deb and the other Linuxes' tarballs: no dpkg-buildflags (Debian: dpkg-dev)")
+  message(STATUS "make dist leaves out ${PELCFG_LINUX_LEFT_OUT}")
   return()
 endif()
 
 # This machine's own .deb.
 pelcfg_linux_tree(amd64 "" "" "" "" pelcfg)
-list(APPEND PELCFG_LINUX_DEBS "amd64 x86_64 - ${CMAKE_BINARY_DIR}/linux/amd64/pelcfg")
+list(APPEND PELCFG_LINUX_DEBS "amd64 - - ${CMAKE_BINARY_DIR}/linux/amd64/pelcfg")
 
 foreach(row ${pelcfg_linux_table})
   separate_arguments(row)
@@ -123,14 +124,16 @@ foreach(row ${pelcfg_linux_table})
   find_program(PELCFG_CXX_${arch} ${prefix}-g++)
   find_program(PELCFG_QEMU_${arch} NAMES qemu-${qemu_name}-static qemu-${qemu_name})
   if(NOT PELCFG_CXX_${arch})
-    list(APPEND PELCFG_LINUX_LEFT_OUT "${arch}: no ${prefix}-g++ (Debian: g++-${prefix})")
+    if(shipped)
+      list(APPEND PELCFG_LINUX_LEFT_OUT "the ${arch} .deb and the ${machine} tarball: no ${prefix}-g++ (Debian: g++-${prefix})")
+    endif()
     continue()
   endif()
   set(tree ${CMAKE_BINARY_DIR}/linux/${arch})
   set(targets pelcfg_static)
   if(shipped)
     list(APPEND targets pelcfg)
-    list(APPEND PELCFG_LINUX_DEBS "${arch} ${machine} ${prefix} ${tree}/pelcfg")
+    list(APPEND PELCFG_LINUX_DEBS "${arch} ${prefix} ${CMAKE_BINARY_DIR}/linux/${arch}-packages/packages ${tree}/pelcfg")
     list(APPEND PELCFG_LINUX_STATIC "${arch} ${machine} ${prefix} ${tree}/static/pelcfg")
   endif()
   if(BUILD_TESTING AND PELCFG_QEMU_${arch})
@@ -139,3 +142,7 @@ foreach(row ${pelcfg_linux_table})
   endif()
   pelcfg_linux_tree(${arch} ${prefix} ${multiarch} ${machine} "${PELCFG_QEMU_${arch}}" ${targets})
 endforeach()
+if(PELCFG_LINUX_LEFT_OUT)
+  list(JOIN PELCFG_LINUX_LEFT_OUT "; " left_out)
+  message(STATUS "make dist leaves out ${left_out}")
+endif()
