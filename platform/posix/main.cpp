@@ -36,7 +36,7 @@ constexpr char usage[] =
     "Exit status: 0 normal end; 1 a terminal with fewer than 8 colours, a failed\n"
     "save, or no terminal to run on; 2 a wrong command line; 255 Ctrl-C or a signal.\n"
     "\n"
-    "More: man pelcfg\n";
+    "More: man pelcfg, or man ./pelcfg.1 beside the program of a Linux tarball\n";
 
 // Every end of a run comes here: what was taken over from the system is
 // handed back first; then why a save failed, on a line of its own below

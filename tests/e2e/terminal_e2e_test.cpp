@@ -217,7 +217,7 @@ struct CommandLineCase {
 
 TEST(TerminalEndToEnd, TheCommandLineIsAnsweredWithoutTouchingTheTerminal) {
     const CommandLineCase cases[] = {
-        {{"--help"}, 0, {"Usage: pelcfg", "PEL.CFG", "ESC", "Ctrl-C", "Exit status", "255", "man pelcfg"}, ""},
+        {{"--help"}, 0, {"Usage: pelcfg", "PEL.CFG", "ESC", "Ctrl-C", "Exit status", "255", "man pelcfg", "man ./pelcfg.1"}, ""},
         {{"--version"}, 0, {"\nCopyright (C) 2026 the pelcfg authors\n", "License MIT", "NO WARRANTY"}, ""},
         {{"--colour"}, 2, {}, "--help"},
         {{"-h"}, 2, {}, "--help"},

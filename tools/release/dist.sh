@@ -145,18 +145,23 @@ if need com "pelcfg-$version-dos.zip and PELCFG.ZIP, without PELCFG.COM" &&
     # FreeDOS packages carry them.
     settle "$work/source"
     (cd "$work/source" && find "pelcfg-$version" -print | sort | zip -q -9 -X -@ "$package/SOURCE/PELCFG/SOURCES.ZIP")
-    # The package's description for the FreeDOS package manager.
+    # The package's description for the FreeDOS package manager: lines of
+    # at most 78 characters, as TYPE shows them on an 80-column screen;
+    # a longer value goes on in indented lines.
     cat >"$work/lsm" <<EOF
 Begin3
 Title:          PELCFG
 Version:        $version
 Entered-date:   $day
-Description:    Chooses the five screen colours of the text adventure BRASS PELICAN
-Summary:        Colour configuration for BRASS PELICAN: five colours, one key each, saved to PEL.CFG
+Description:    Chooses the five screen colours of the text adventure
+                BRASS PELICAN
+Summary:        Colour configuration for BRASS PELICAN: five colours, one
+                key each, saved to PEL.CFG
 Keywords:       colours, configuration, game, BRASS PELICAN
 Author:         the pelcfg authors
 Maintained-by:  the pelcfg authors
-Primary-site:   pelcfg-$version.tar.gz (source) and PELCFG.ZIP, in the pelcfg release set
+Primary-site:   pelcfg-$version.tar.gz (source) and PELCFG.ZIP, in the
+                pelcfg release set
 Platforms:      DOS 3.0 or later, 386 or later, colour display
 Copying-policy: MIT
 End
