@@ -27,9 +27,10 @@ set(pelcfg_target_packages libc6 libgcc-s1 libstdc++6 libtinfo6 libncurses6 libn
 set(pelcfg_target_test_packages libgtest-dev libgmock-dev libvterm-dev libvterm0)
 
 # Filled in here: what release.cmake packs and tests/cross/ tests.
-set(PELCFG_LINUX_DEBS)          # "arch tools packages program" for each .deb
-set(PELCFG_LINUX_STATIC)        # "arch machine tools program" for each static tarball
-set(PELCFG_LINUX_TESTED)        # "arch qemu root tree" for each tree with tests
+# (Each entry's fields apart by "|", as paths may hold spaces.)
+set(PELCFG_LINUX_DEBS)          # "arch|tools|packages|program" for each .deb
+set(PELCFG_LINUX_STATIC)        # "arch|machine|tools|program" for each static tarball
+set(PELCFG_LINUX_TESTED)        # "arch|qemu|root|tree" for each tree with tests
 set(PELCFG_LINUX_TARGETS)       # the trees' targets
 set(PELCFG_LINUX_LEFT_OUT)      # "what: why"
 
@@ -102,7 +103,7 @@ endif()
 
 # This machine's own .deb.
 pelcfg_linux_tree(amd64 "" "" "" "" pelcfg)
-list(APPEND PELCFG_LINUX_DEBS "amd64 - - ${CMAKE_BINARY_DIR}/linux/amd64/pelcfg")
+list(APPEND PELCFG_LINUX_DEBS "amd64|-|-|${CMAKE_BINARY_DIR}/linux/amd64/pelcfg")
 
 foreach(row ${pelcfg_linux_table})
   separate_arguments(row)
@@ -133,12 +134,12 @@ foreach(row ${pelcfg_linux_table})
   set(targets pelcfg_static)
   if(shipped)
     list(APPEND targets pelcfg)
-    list(APPEND PELCFG_LINUX_DEBS "${arch} ${prefix} ${CMAKE_BINARY_DIR}/linux/${arch}-packages/packages ${tree}/pelcfg")
-    list(APPEND PELCFG_LINUX_STATIC "${arch} ${machine} ${prefix} ${tree}/static/pelcfg")
+    list(APPEND PELCFG_LINUX_DEBS "${arch}|${prefix}|${CMAKE_BINARY_DIR}/linux/${arch}-packages/packages|${tree}/pelcfg")
+    list(APPEND PELCFG_LINUX_STATIC "${arch}|${machine}|${prefix}|${tree}/static/pelcfg")
   endif()
   if(BUILD_TESTING AND PELCFG_QEMU_${arch})
     list(APPEND targets unit_tests)
-    list(APPEND PELCFG_LINUX_TESTED "${arch} ${PELCFG_QEMU_${arch}} ${CMAKE_BINARY_DIR}/linux/${arch}-packages/root ${tree}")
+    list(APPEND PELCFG_LINUX_TESTED "${arch}|${PELCFG_QEMU_${arch}}|${CMAKE_BINARY_DIR}/linux/${arch}-packages/root|${tree}")
   endif()
   pelcfg_linux_tree(${arch} ${prefix} ${multiarch} ${machine} "${PELCFG_QEMU_${arch}}" ${targets})
 endforeach()

@@ -5,7 +5,7 @@
 # under qemu. The same host-built runner as e2e.static reads the screen.
 
 foreach(tested ${PELCFG_LINUX_TESTED})
-  separate_arguments(tested)
+  string(REPLACE "|" ";" tested "${tested}")
   list(GET tested 0 arch)
   list(GET tested 1 qemu)
   list(GET tested 2 root)
