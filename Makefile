@@ -54,7 +54,7 @@ run: configure
 
 test: testing
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
-	$(CMAKE) -S . -B $(SANITIZED) $(TEST_OPTIONS) -DPELCFG_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELCFG_LINUX_TREES=OFF
+	$(CMAKE) -S . -B $(SANITIZED) $(TEST_OPTIONS) -DPELCFG_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	$(CMAKE) --build $(SANITIZED) -j $(JOBS) --target unit_tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZED) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
