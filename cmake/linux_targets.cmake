@@ -11,28 +11,45 @@
 # runs under qemu-user. The other architectures' libraries come from their
 # Debian packages, unpacked beside the tree (tools/release/target_packages.sh).
 # Included from the root CMakeLists.txt; the trees themselves are
-# configured with PELCFG_LINUX_TREES off.
+# configured with PELCFG_LINUX_TREES off, and have none of this.
 
-# Debian architecture, machine (the tarball's name), tool prefix, Debian's
-# library folder, qemu-user's name.
-set(pelcfg_linux_table
-  "arm64 aarch64 aarch64-linux-gnu aarch64-linux-gnu aarch64"
-  "armhf armv7 arm-linux-gnueabihf arm-linux-gnueabihf arm"
-  "i386 i686 i686-linux-gnu i386-linux-gnu i386"
-  "s390x s390x s390x-linux-gnu s390x-linux-gnu s390x")
-set(PELCFG_CROSS_ARCHITECTURES arm64 armhf i386 s390x CACHE STRING
-    "the other Linux architectures to build for (make dist ships all but s390x)")
-# What a tree's program needs, and what its unit tests link and run with.
-set(pelcfg_target_packages libc6 libgcc-s1 libstdc++6 libtinfo6 libncurses6 libncursesw6 libncurses-dev)
-set(pelcfg_target_test_packages libgtest-dev libgmock-dev libvterm-dev libvterm0)
+option(PELCFG_LINUX_TREES "Build the terminal build for the Debian packages and the other Linux architectures" ON)
 
-# Filled in here: what release.cmake packs and tests/cross/ tests.
-# (Each entry's fields apart by "|", as paths may hold spaces.)
+# Filled in here: what release.cmake packs and tests/cross/ tests. Each
+# entry's fields are apart by "|", as paths may hold spaces.
 set(PELCFG_LINUX_DEBS)          # "arch|tools|packages|program" for each .deb
 set(PELCFG_LINUX_STATIC)        # "arch|machine|tools|program" for each static tarball
 set(PELCFG_LINUX_TESTED)        # "arch|qemu|root|tree" for each tree with tests
 set(PELCFG_LINUX_TARGETS)       # the trees' targets
 set(PELCFG_LINUX_LEFT_OUT)      # "what: why"
+
+# pelcfg_fields(ENTRY NAME...): the fields of ENTRY in the variables NAME...
+function(pelcfg_fields entry)
+  string(REPLACE "|" ";" fields "${entry}")
+  set(index 0)
+  foreach(name ${ARGN})
+    list(GET fields ${index} value)
+    set(${name} "${value}" PARENT_SCOPE)
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()
+
+if(NOT PELCFG_LINUX_TREES)
+  return()
+endif()
+
+# Debian architecture, machine (the tarball's name), tool prefix, Debian's
+# library folder, qemu-user's name.
+set(pelcfg_linux_table
+  "arm64|aarch64|aarch64-linux-gnu|aarch64-linux-gnu|aarch64"
+  "armhf|armv7|arm-linux-gnueabihf|arm-linux-gnueabihf|arm"
+  "i386|i686|i686-linux-gnu|i386-linux-gnu|i386"
+  "s390x|s390x|s390x-linux-gnu|s390x-linux-gnu|s390x")
+set(PELCFG_CROSS_ARCHITECTURES arm64 armhf i386 s390x CACHE STRING
+    "the other Linux architectures to build for (make dist ships all but s390x)")
+# What a tree's program needs, and what its unit tests link and run with.
+set(pelcfg_target_packages libc6 libgcc-s1 libstdc++6 libtinfo6 libncurses6 libncursesw6 libncurses-dev)
+set(pelcfg_target_test_packages libgtest-dev libgmock-dev libvterm-dev libvterm0)
 
 include(ExternalProject)
 find_program(PELCFG_DPKG_BUILDFLAGS dpkg-buildflags)
@@ -54,6 +71,11 @@ function(pelcfg_linux_tree arch prefix multiarch processor qemu)
     string(REGEX REPLACE "-f(file|debug)-prefix-map=[^ ]*" "" value "${value}")
     string(STRIP "${value}" ${kind})
   endforeach()
+  if(arch STREQUAL armhf)
+    # GCC's note that an ABI changed in GCC 7.1, at every such call: both
+    # sides of each call here are built by this compiler.
+    string(APPEND CXXFLAGS " -Wno-psabi")
+  endif()
   set(arguments -DPELCFG_LINUX_TREES=OFF -DPELCFG_DOS=OFF -DPELCFG_WINDOWS=OFF -DCMAKE_BUILD_TYPE=None
       "-DCMAKE_CXX_FLAGS=${CXXFLAGS} ${CPPFLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LDFLAGS}" -DPELCFG_CPPFLAGS=
 )
@@ -106,12 +128,7 @@ pelcfg_linux_tree(amd64 "" "" "" "" pelcfg)
 list(APPEND PELCFG_LINUX_DEBS "amd64|-|-|${CMAKE_BINARY_DIR}/linux/amd64/pelcfg")
 
 foreach(row ${pelcfg_linux_table})
-  separate_arguments(row)
-  list(GET row 0 arch)
-  list(GET row 1 machine)
-  list(GET row 2 prefix)
-  list(GET row 3 multiarch)
-  list(GET row 4 qemu_name)
+  pelcfg_fields("${row}" arch machine prefix multiarch qemu_name)
   if(NOT arch IN_LIST PELCFG_CROSS_ARCHITECTURES)
     continue()
   endif()

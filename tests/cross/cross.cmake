@@ -5,11 +5,7 @@
 # under qemu. The same host-built runner as e2e.static reads the screen.
 
 foreach(tested ${PELCFG_LINUX_TESTED})
-  string(REPLACE "|" ";" tested "${tested}")
-  list(GET tested 0 arch)
-  list(GET tested 1 qemu)
-  list(GET tested 2 root)
-  list(GET tested 3 tree)
+  pelcfg_fields("${tested}" arch qemu root tree)
   add_test(NAME cross.${arch}.unit_tests
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/unit_tests.sh ${arch} ${qemu} ${root} ${tree}/unit_tests.list)
   set_tests_properties(cross.${arch}.unit_tests PROPERTIES LABELS cross TIMEOUT 300 COST 100)
