@@ -88,6 +88,7 @@ sed -e '1,/^Copyright/d' "$src/LICENSE" | sed '1{/^$/d}' | cmp -s - "$tmp/licenc
 # lintian with every tag shown, overridden ones too: nothing but the
 # package's own overrides, each with its reason above it in the file.
 overrides=$tmp/root/usr/share/lintian/overrides/pelcfg
+[ -s "$overrides" ] || { fail "the package has no lintian overrides"; overrides=/dev/null; }
 awk '/^pelcfg: / && previous !~ /^# ./ { print "the override \"" $0 "\" has no reason above it" } { previous = $0 }' \
   "$overrides" >"$tmp/unexplained"
 [ ! -s "$tmp/unexplained" ] || fail "$(cat "$tmp/unexplained")"
