@@ -526,9 +526,12 @@ TEST(TerminalEndToEnd, EverySignalThatEndsAProcessHandsTheTerminalBack) {
     if (TerminalRun::underQemu()) {
         // qemu-user 7.2 keeps the host's signals 34 and 35 for itself and
         // never hands them to the program's handlers.
-        signals.erase(std::remove_if(signals.begin(), signals.end(), [](int number) { return number == 34 || number == 35; }),
-                      signals.end());
-        std::printf("note: signals 34 and 35 left out: qemu-user never delivers them to the program\n");
+        const auto kept = [](int number) { return number == 34 || number == 35; };
+        for (int number : signals)
+            if (kept(number))
+                std::printf("note: signal %d (%s) left out: qemu-user never delivers it to the program\n", number,
+                            strsignal(number));
+        signals.erase(std::remove_if(signals.begin(), signals.end(), kept), signals.end());
     }
     for (int number : signals) {
         MenuRun menu;
