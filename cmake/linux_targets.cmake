@@ -58,7 +58,6 @@ find_program(PELCFG_DPKG_BUILDFLAGS dpkg-buildflags)
 # tree for ARCH; PREFIX empty: this machine's compiler.
 function(pelcfg_linux_tree arch prefix multiarch processor qemu)
   set(tree ${CMAKE_BINARY_DIR}/linux/${arch})
-  set(flags)
   foreach(kind CXXFLAGS CPPFLAGS LDFLAGS)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_HOST_ARCH=${arch} DEB_BUILD_MAINT_OPTIONS=hardening=+all
                             ${PELCFG_DPKG_BUILDFLAGS} --get ${kind}
@@ -77,8 +76,7 @@ function(pelcfg_linux_tree arch prefix multiarch processor qemu)
     string(APPEND CXXFLAGS " -Wno-psabi")
   endif()
   set(arguments -DPELCFG_LINUX_TREES=OFF -DPELCFG_DOS=OFF -DPELCFG_WINDOWS=OFF -DCMAKE_BUILD_TYPE=None
-      "-DCMAKE_CXX_FLAGS=${CXXFLAGS} ${CPPFLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LDFLAGS}" -DPELCFG_CPPFLAGS=
-)
+      "-DCMAKE_CXX_FLAGS=${CXXFLAGS} ${CPPFLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LDFLAGS}" -DPELCFG_CPPFLAGS=)
   if(unit_tests IN_LIST ARGN)
     # The tests' own code compiles fast (it is most of the tree); the
     # program's code they test keeps the flags above. Their list is
@@ -132,15 +130,16 @@ foreach(row ${pelcfg_linux_table})
   if(NOT arch IN_LIST PELCFG_CROSS_ARCHITECTURES)
     continue()
   endif()
+  find_program(PELCFG_CXX_${arch} ${prefix}-g++)
+  find_program(PELCFG_QEMU_${arch} NAMES qemu-${qemu_name}-static qemu-${qemu_name})
   set(shipped ON)
   if(arch STREQUAL s390x)
+    # Only for its tests.
     set(shipped OFF)
-    if(NOT BUILD_TESTING)
+    if(NOT BUILD_TESTING OR NOT PELCFG_QEMU_${arch})
       continue()
     endif()
   endif()
-  find_program(PELCFG_CXX_${arch} ${prefix}-g++)
-  find_program(PELCFG_QEMU_${arch} NAMES qemu-${qemu_name}-static qemu-${qemu_name})
   if(NOT PELCFG_CXX_${arch})
     if(shipped)
       list(APPEND PELCFG_LINUX_LEFT_OUT "the ${arch} .deb and the ${machine} tarball: no ${prefix}-g++ (Debian: g++-${prefix})")
