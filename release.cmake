@@ -30,18 +30,17 @@ endif()
 # the top of the tree.
 # tools/release/dist.sh does the packing.
 set(PELCFG_RELEASE ${PELCFG_DIST}/release)
-set(PELCFG_RELEASE_FILES
-  pelcfg-${PELCFG_VERSION}.tar.gz
-  pelcfg-${PELCFG_VERSION}-dos.zip
-  PELCFG.ZIP
-  pelcfg-${PELCFG_VERSION}-windows-x64.zip
-  pelcfg_${PELCFG_VERSION}-1_amd64.deb
-  pelcfg-${PELCFG_VERSION}-linux-x86_64.tar.gz
-  SHA256SUMS)
+# The source tarball, and PELCFG.ZIP, which carries the sources, come from
+# git alone: an unpacked source tarball makes the rest.
+set(PELCFG_RELEASE_FILES)
+if(EXISTS ${CMAKE_SOURCE_DIR}/.git)
+  list(APPEND PELCFG_RELEASE_FILES pelcfg-${PELCFG_VERSION}.tar.gz PELCFG.ZIP)
+endif()
+list(APPEND PELCFG_RELEASE_FILES pelcfg-${PELCFG_VERSION}-dos.zip pelcfg-${PELCFG_VERSION}-windows-x64.zip)
 set(PELCFG_MAINTAINER "the pelcfg authors <pelcfg@example.org>" CACHE STRING
     "the maintainer the Debian package of make dist names")
 set(pack_arguments "maintainer=${PELCFG_MAINTAINER}" wintxt=${PELCFG_DOCS}/PELCFG-WINDOWS.TXT manpage=${PELCFG_DOCS}/pelcfg.1)
-set(pack_targets pelcfg)
+set(pack_targets pelcfg ${PELCFG_LINUX_TARGETS})
 if(PELCFG_DOS_BUILD)
   list(APPEND pack_arguments com=${CMAKE_BINARY_DIR}/PELCFG.COM dostxt=${PELCFG_TXT})
   list(APPEND pack_targets pelcfg_com pelcfg_dos_text)
@@ -50,12 +49,34 @@ if(TARGET pelcfg_exe)
   list(APPEND pack_arguments exe=${PELCFG_EXE_BUILT})
   list(APPEND pack_targets pelcfg_exe)
 endif()
+# Linux: this machine's static program, and the others' of
+# cmake/linux_targets.cmake (with every .deb).
+# (pack_files: the programs built in trees of their own, which the release
+# set is packed again after.)
+set(static_programs)
+set(pack_files)
 if(TARGET pelcfg_static)
-  list(APPEND pack_arguments static=$<TARGET_FILE:pelcfg_static>)
+  set(static_programs "amd64|x86_64|-|$<TARGET_FILE:pelcfg_static>")
   list(APPEND pack_targets pelcfg_static)
 endif()
+foreach(static ${static_programs} ${PELCFG_LINUX_STATIC})
+  pelcfg_fields("${static}" arch machine tools program)
+  list(APPEND pack_arguments static=${arch}:${machine}:${tools}:${program})
+  list(APPEND pack_files ${program})
+  list(APPEND PELCFG_RELEASE_FILES pelcfg-${PELCFG_VERSION}-linux-${machine}.tar.gz)
+endforeach()
+foreach(deb ${PELCFG_LINUX_DEBS})
+  pelcfg_fields("${deb}" arch tools packages program)
+  list(APPEND pack_arguments deb=${arch}:${tools}:${packages}:${program})
+  list(APPEND pack_files ${program})
+  list(APPEND PELCFG_RELEASE_FILES pelcfg_${PELCFG_VERSION}-1_${arch}.deb)
+endforeach()
+foreach(left_out ${PELCFG_LINUX_LEFT_OUT})
+  list(APPEND pack_arguments "absent=${left_out}")
+endforeach()
+list(APPEND PELCFG_RELEASE_FILES SHA256SUMS)
 set(pack_command bash ${CMAKE_SOURCE_DIR}/tools/release/dist.sh ${PELCFG_RELEASE} ${PELCFG_VERSION}
-    ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${pack_arguments})
+    ${CMAKE_SOURCE_DIR} ${pack_arguments})
 
 # make dist: always packed afresh (the source tarball is the last commit,
 # which no file here tells), then copied to dist/.

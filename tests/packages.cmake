@@ -103,6 +103,20 @@ find_program(PELCFG_WINE wine64 PATHS /usr/lib/wine)
 find_program(PELCFG_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)
 pelcfg_test_group(windows PELCFG_MINGW_CXX PELCFG_WINE PELCFG_WINESERVER PELCFG_TESTS_terminal)
 
+# Other architectures (cmake/linux_targets.cmake): each one's cross compiler
+# and qemu-user, with which it was given a tree with tests, and the
+# static scenario runner of tests/e2e/ (CMake 3.22: TEST_FILTER).
+set(PELCFG_CROSS_COMPLETE ON)
+foreach(arch ${PELCFG_CROSS_ARCHITECTURES})
+  if(NOT PELCFG_CXX_${arch} OR NOT PELCFG_QEMU_${arch})
+    set(PELCFG_CROSS_COMPLETE OFF)
+  endif()
+endforeach()
+if(NOT PELCFG_LINUX_TESTED OR NOT TARGET pelcfg_static OR CMAKE_VERSION VERSION_LESS 3.22)
+  set(PELCFG_CROSS_COMPLETE OFF)
+endif()
+pelcfg_test_group(cross PELCFG_CROSS_COMPLETE PELCFG_DPKG_BUILDFLAGS PELCFG_TESTS_terminal)
+
 # The release checks: the release set of make dist (which the build with
 # these tests packs, so zip, dpkg-deb, the static pelcfg and pelcfg.exe
 # are needed), make install and the manual page, the screenshot renderer
@@ -115,7 +129,7 @@ find_program(PELCFG_DPKG_DEB dpkg-deb)
 find_program(PELCFG_LINTIAN lintian)
 find_program(PELCFG_MANDOC mandoc)
 pelcfg_test_group(release PNG_FOUND PELCFG_MAN PELCFG_UNZIP PELCFG_ZIP_TOOL PELCFG_DPKG_DEB PELCFG_LINTIAN
-                  PELCFG_MANDOC PELCFG_TINFO_STATIC PELCFG_TESTS_dosbox PELCFG_TESTS_windows)
+                  PELCFG_MANDOC PELCFG_TINFO_STATIC PELCFG_TESTS_dosbox PELCFG_TESTS_windows PELCFG_TESTS_cross)
 
 if(pelcfg_left_out)
   list(JOIN pelcfg_left_out ", " left_out)

@@ -38,7 +38,7 @@ constexpr char usage[] =
     "save, or no terminal to run on; 2 a wrong command line; 255 Ctrl-C or a signal,\n"
     "except during a save that succeeds, which ends as S does (0).\n"
     "\n"
-    "More: man pelcfg\n";
+    "More: man pelcfg, or man ./pelcfg.1 beside the program of a Linux tarball\n";
 
 // Every end of a run comes here: what was taken over from the system is
 // handed back first; then why a save failed, on a line of its own below

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "tests/e2e/pty_run.h"
+#include "tests/e2e/terminal_run.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct Folder : Scenarios::TemporaryDirectory {
 
 PtyOptions optionsIn(const Folder& folder) {
     PtyOptions options;
-    options.program = PELCFG_PROGRAM;
+    options.program = TerminalRun::program();
     options.directory = folder.path;
     return options;
 }

@@ -354,8 +354,10 @@ bool PtyRun::waitingForKey() const {
         return sessionAsleep();
     unsigned long long third = 0;
     const long number = readSystemCall(program, third);
+#ifdef SYS_poll   // arm64 and others have ppoll alone
     if (number == SYS_poll)
         return static_cast<int>(third & 0xFFFFFFFFu) < 0;
+#endif
     if (number == SYS_ppoll)
         return third == 0;
     return false;

@@ -5,6 +5,7 @@
 // a window too small, a locale without UTF-8, the modes handed back).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -164,7 +165,7 @@ TEST(TerminalEndToEnd, WithoutATerminalSaysSoOnOneLineAndEndsWithCode1) {
         close(errors[0]);
         if (chdir(directory.path.c_str()) != 0)
             _exit(126);
-        execl(PELCFG_PROGRAM, PELCFG_PROGRAM, static_cast<char*>(nullptr));
+        execl(TerminalRun::program(), TerminalRun::program(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(errors[1]);
@@ -218,7 +219,7 @@ struct CommandLineCase {
 
 TEST(TerminalEndToEnd, TheCommandLineIsAnsweredWithoutTouchingTheTerminal) {
     const CommandLineCase cases[] = {
-        {{"--help"}, 0, {"Usage: pelcfg", "PEL.CFG", "ESC", "Ctrl-C", "Exit status", "255", "man pelcfg"}, ""},
+        {{"--help"}, 0, {"Usage: pelcfg", "PEL.CFG", "ESC", "Ctrl-C", "Exit status", "255", "man pelcfg", "man ./pelcfg.1"}, ""},
         {{"--version"}, 0, {"\nCopyright (C) 2026 the pelcfg authors\n", "License MIT", "NO WARRANTY"}, ""},
         {{"--colour"}, 2, {}, "--help"},
         {{"-h"}, 2, {}, "--help"},
@@ -614,7 +615,7 @@ struct MenuRun {
         EXPECT_TRUE(run.settle()) << run.dump();
     }
     static PtyOptions withDirectory(PtyOptions options, const Directory& directory) {
-        options.program = PELCFG_PROGRAM;
+        options.program = TerminalRun::program();
         options.directory = directory.path;
         return options;
     }
@@ -643,6 +644,16 @@ TEST(TerminalEndToEnd, CtrlCAndCtrlBackslashBreakTheRun) {
 TEST(TerminalEndToEnd, EverySignalThatEndsAProcessHandsTheTerminalBack) {
     std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGRTMIN, SIGRTMAX};
+    if (TerminalRun::underQemu()) {
+        // qemu-user 7.2 keeps the host's signals 34 and 35 for itself and
+        // never hands them to the program's handlers.
+        const auto kept = [](int number) { return number == 34 || number == 35; };
+        for (int number : signals)
+            if (kept(number))
+                std::printf("note: signal %d (%s) left out: qemu-user never delivers it to the program\n", number,
+                            strsignal(number));
+        signals.erase(std::remove_if(signals.begin(), signals.end(), kept), signals.end());
+    }
     for (int number : signals) {
         MenuRun menu;
         menu.run.signal(number);
@@ -854,7 +865,7 @@ TEST(TerminalEndToEnd, TheTerminalIsUntouchedUntilTerminfoIsReadAndHandlersAreIn
     options.term = "xslow";
     options.environment = {"TERMINFO=" + entries.path};
     Directory directory;
-    options.program = PELCFG_PROGRAM;
+    options.program = TerminalRun::program();
     options.directory = directory.path;
     PtyRun run(options);
     // Blocked opening the entry: seen in openat() five times running.

@@ -3,6 +3,7 @@
 // a folder, and the check that the terminal's modes are as it found them.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -13,9 +14,21 @@
 
 namespace TerminalRun {
 
+// The program under test: the build's own, or the one PELCFG_E2E_QEMU_PROGRAM
+// names: the cross tests' wrapper that runs another architecture's static
+// build under qemu-user.
+inline const char* qemuProgram() {
+    const char* wrapper = std::getenv("PELCFG_E2E_QEMU_PROGRAM");
+    return wrapper != nullptr && *wrapper != '\0' ? wrapper : nullptr;
+}
+
+inline bool underQemu() { return qemuProgram() != nullptr; }
+
+inline const char* program() { return underQemu() ? qemuProgram() : PELCFG_PROGRAM; }
+
 inline PtyOptions optionsIn(const Scenarios::TemporaryDirectory& directory) {
     PtyOptions options;
-    options.program = PELCFG_PROGRAM;
+    options.program = program();
     options.directory = directory.path;
     return options;
 }

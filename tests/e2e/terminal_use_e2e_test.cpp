@@ -377,7 +377,7 @@ PtyOptions bashIn(const Directory& directory) {
 
 // The command line that clears the screen and starts the program.
 std::string startCommand(const char* after = "") {
-    return std::string("printf '\\033[H\\033[2J'; ") + PELCFG_PROGRAM + after + "\r";
+    return std::string("printf '\\033[H\\033[2J'; ") + TerminalRun::program() + after + "\r";
 }
 
 // The same under a real interactive bash.
@@ -457,7 +457,7 @@ TEST(TerminalInUse, UnderGnuScreenNoCellShowsTheDefaultBackground) {
         SCOPED_TRACE(inside);
         PtyOptions options = optionsIn(directory);
         options.program = PELCFG_SCREEN;
-        options.arguments = {"-q", "-c", config, "-S", session, "-T", inside, PELCFG_PROGRAM};
+        options.arguments = {"-q", "-c", config, "-S", session, "-T", inside, TerminalRun::program()};
         options.environment = {"SCREENDIR=" + sockets.path};
         options.waitSign = WaitSign::SessionAsleep;
         options.watchedCommands = {"screen", "SCREEN", "pelcfg"};

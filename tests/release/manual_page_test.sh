@@ -41,6 +41,8 @@ tr -s ' \t' '  ' <"$tmp/text" >"$tmp/words"
 for word in PEL.CFG COLORTERM TERM 255 /dev/tty SIGINT Hilighted "80x24 (it is" "MIT licence"; do
   grep -qF -- "$word" "$tmp/words" || fail "the rendered page does not mention $word"
 done
+# The game's label stays whole: no break, and no hyphen, after its "(".
+grep -q '(Hilighted' "$tmp/text" || fail "the page breaks \"(\" from \"Hilighted text:\": $(grep -n -A1 '(.\?$' "$tmp/text" | head -4)"
 long=$(awk 'length($0) > 80 { printf "%d ", NR }' "$tmp/text")
 [ -z "$long" ] || fail "lines wider than MANWIDTH=80: $long"
 

@@ -43,20 +43,38 @@ else
   row "pelcfg.exe fixed file version" ""
 fi
 
+# The static programs of the other machines' tarballs, under qemu-user.
+for machine in aarch64:aarch64 armv7:arm i686:i386; do
+  name=${machine%%:*} qemu=$(command -v "qemu-${machine#*:}-static" || true)
+  row "static pelcfg --version ($name, qemu)" "$([ -n "$qemu" ] &&
+      tar -xzOf "$release/pelcfg-$version-linux-$name.tar.gz" "pelcfg-$version-linux-$name/pelcfg" >"$tmp/pelcfg-$name" &&
+      chmod +x "$tmp/pelcfg-$name" && "$qemu" "$tmp/pelcfg-$name" --version | first_word_after 'pelcfg ')"
+done
+
+# Made only from a git checkout: not in an unpacked source tarball.
+with_git=yes
+[ -e "$release/pelcfg-$version.tar.gz" ] || [ -e "$release/PELCFG.ZIP" ] || with_git=
+[ -n "$with_git" ] || echo "note: no source tarball and no PELCFG.ZIP here (made only from a git checkout): their rows left out"
+
 row "PELCFG.TXT in the DOS zip" "$(unzip_file "$release/pelcfg-$version-dos.zip" PELCFG.TXT | first_word_after 'Version ')"
-row "PELCFG.TXT in PELCFG.ZIP" "$(unzip_file "$release/PELCFG.ZIP" DOC/PELCFG/PELCFG.TXT | first_word_after 'Version ')"
+[ -z "$with_git" ] || row "PELCFG.TXT in PELCFG.ZIP" "$(unzip_file "$release/PELCFG.ZIP" DOC/PELCFG/PELCFG.TXT | first_word_after 'Version ')"
 row "PELCFG-WINDOWS.TXT" "$(unzip_file "$release/pelcfg-$version-windows-x64.zip" PELCFG-WINDOWS.TXT | first_word_after 'Version ')"
-row "PELCFG.LSM" "$(unzip_file "$release/PELCFG.ZIP" APPINFO/PELCFG.LSM | sed -n 's/^Version: *//p')"
+[ -z "$with_git" ] || row "PELCFG.LSM" "$(unzip_file "$release/PELCFG.ZIP" APPINFO/PELCFG.LSM | sed -n 's/^Version: *//p')"
 row "pelcfg.1 .TH (build)" "$(first_word_after '\.TH PELCFG 1 [^ ]* "pelcfg ' <"$build/docs/pelcfg.1" | tr -d '"')"
-row "pelcfg.1 .TH (Linux tarball)" "$(tar -xzOf "$release/pelcfg-$version-linux-x86_64.tar.gz" \
-    "pelcfg-$version-linux-x86_64/pelcfg.1" 2>/dev/null | first_word_after '\.TH PELCFG 1 [^ ]* "pelcfg ' | tr -d '"')"
-mkdir "$tmp/deb"
-dpkg-deb -x "$release/pelcfg_$version-1_amd64.deb" "$tmp/deb" 2>/dev/null
-row "pelcfg.1 .TH (Debian package)" "$(zcat "$tmp/deb/usr/share/man/man1/pelcfg.1.gz" 2>/dev/null |
-    first_word_after '\.TH PELCFG 1 [^ ]* "pelcfg ' | tr -d '"')"
-row "Debian package Version" "$(dpkg-deb -f "$release/pelcfg_$version-1_amd64.deb" Version 2>/dev/null | sed 's/-1$//')"
+for name in x86_64 aarch64 armv7 i686; do
+  row "pelcfg.1 .TH ($name tarball)" "$(tar -xzOf "$release/pelcfg-$version-linux-$name.tar.gz" \
+      "pelcfg-$version-linux-$name/pelcfg.1" 2>/dev/null | first_word_after '\.TH PELCFG 1 [^ ]* "pelcfg ' | tr -d '"')"
+done
+for arch in amd64 arm64 armhf i386; do
+  deb=$release/pelcfg_$version-1_$arch.deb
+  mkdir "$tmp/deb-$arch"
+  dpkg-deb -x "$deb" "$tmp/deb-$arch" 2>/dev/null
+  row "pelcfg.1 .TH ($arch package)" "$(zcat "$tmp/deb-$arch/usr/share/man/man1/pelcfg.1.gz" 2>/dev/null |
+      first_word_after '\.TH PELCFG 1 [^ ]* "pelcfg ' | tr -d '"')"
+  row "Debian package Version ($arch)" "$(dpkg-deb -f "$deb" Version 2>/dev/null | sed 's/-1$//')"
+done
 row "NEWS, newest entry" "$(sed -n 's/^pelcfg \([^ ]*\) (.*/\1/p' "$src/NEWS" | head -1)"
-row "source tarball's folder" "$(tar -tzf "$release/pelcfg-$version.tar.gz" 2>/dev/null | head -1 | sed -n 's,^pelcfg-\([^/]*\)/.*,\1,p')"
+[ -z "$with_git" ] || row "source tarball's folder" "$(tar -tzf "$release/pelcfg-$version.tar.gz" 2>/dev/null | head -1 | sed -n 's,^pelcfg-\([^/]*\)/.*,\1,p')"
 for name in $(cd "$release" && ls); do
   case $name in
     PELCFG.ZIP | SHA256SUMS) continue ;;   # FreeDOS names its packages without one
