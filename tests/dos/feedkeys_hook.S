@@ -4,55 +4,16 @@
    script, on a stack of its own (the C++ code needs SS = DS), then hands
    the request to the BIOS unchanged. */
     .code16
-    .section .text.hook, "ax"
-    .globl keyboardHook
-keyboardHook:
-    pushw %ax
-    andb $0xEE, %ah
-    popw %ax
-    jnz .Lchain
-    movb %ah, %cs:requestedFunction
-    movw %ss, %cs:callerStackSegment
-    movl %esp, %cs:callerStackPointer
+
+/* Calls a C++ function on a stack of its own (stackTop) with DS = ES =
+   SS = CS, keeping every register and the flags of the interrupted code;
+   the caller's SS:ESP wait in savedSegment and savedPointer. */
+    .macro onOwnStack function, stackTop, savedSegment, savedPointer
+    movw %ss, %cs:\savedSegment
+    movl %esp, %cs:\savedPointer
     pushw %cs
     popw %ss
-    movl $hookStack + 2048, %esp
-    pushal
-    pushw %ds
-    pushw %es
-    pushw %fs
-    pushw %gs
-    pushw %cs
-    popw %ds
-    pushw %cs
-    popw %es
-    cld
-    calll beforeKeyRequest
-    popw %gs
-    popw %fs
-    popw %es
-    popw %ds
-    popal
-    movw %cs:callerStackSegment, %ss
-    movl %cs:callerStackPointer, %esp
-.Lchain:
-    ljmp *%cs:originalKeyboard
-
-    .section .bss.hook, "aw", @nobits
-callerStackSegment:
-    .skip 2
-callerStackPointer:
-    .skip 4
-
-
-/* Calls a C++ function on dosHookStack with DS = ES = SS = CS, keeping
-   every register and the flags of the interrupted code. */
-    .macro onOwnStack function
-    movw %ss, %cs:dosCallerStackSegment
-    movl %esp, %cs:dosCallerStackPointer
-    pushw %cs
-    popw %ss
-    movl $dosHookStack + 1024, %esp
+    movl $\stackTop, %esp
     pushfw
     pushal
     pushw %ds
@@ -71,9 +32,29 @@ callerStackPointer:
     popw %ds
     popal
     popfw
-    movw %cs:dosCallerStackSegment, %ss
-    movl %cs:dosCallerStackPointer, %esp
+    movw %cs:\savedSegment, %ss
+    movl %cs:\savedPointer, %esp
     .endm
+
+    .section .text.hook, "ax"
+    .globl keyboardHook
+keyboardHook:
+    pushw %ax
+    andb $0xEE, %ah
+    popw %ax
+    jnz .Lchain
+    movb %ah, %cs:requestedFunction
+    onOwnStack beforeKeyRequest, hookStack + 2048, callerStackSegment, callerStackPointer
+.Lchain:
+    ljmp *%cs:originalKeyboard
+
+    .section .bss.hook, "aw", @nobits
+callerStackSegment:
+    .skip 2
+callerStackPointer:
+    .skip 4
+
+
 
 /* FEEDKEYS's INT 21h handler, there while the program under test runs:
    it watches the program's end and the calls of its save, and breaks or
@@ -96,7 +77,7 @@ dosHook:
     movw %ax, %cs:requestAx
     movw %bx, %cs:requestBx
     movw %cx, %cs:requestCx
-    onOwnStack beforeDosRequest
+    onOwnStack beforeDosRequest, dosHookStack + 1024, dosCallerStackSegment, dosCallerStackPointer
     cmpb $0, %cs:abortInstead
     jne .Labort
     cmpb $0, %cs:answerInstead
@@ -129,7 +110,7 @@ dosHook:
     pushfw
     lcallw *%cs:originalDos
     pushfw
-    onOwnStack afterDosRequest
+    onOwnStack afterDosRequest, dosHookStack + 1024, dosCallerStackSegment, dosCallerStackPointer
     pushw %bp
     movw %sp, %bp               /* our BP, DOS's flags, IP, CS, the caller's flags */
     pushw %ax
