@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <fcntl.h>
 #include <poll.h>
@@ -269,6 +270,115 @@ TEST(WineConsole, CtrlCEndsTheRunWith255AndSavesNothing) {
     ASSERT_TRUE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", after));
     EXPECT_EQ(after, start.fileBytes);
     EXPECT_EQ(Scenarios::strayFiles(directory.path), "");
+}
+
+// What console_driver.exe reported of its console after the steps.
+struct ConsoleReport {
+    std::string text;   // the whole report, for failure messages
+    std::string failed;
+    int exitCode = -1, pending = -1;
+    int windowTop = -1, windowBottom = -1, cursorColumn = -1, cursorRow = -1;
+    std::map<int, std::string> rows;   // the rows that are not blank
+
+    std::string row(int number) const {
+        const auto found = rows.find(number);
+        return found == rows.end() ? "" : found->second;
+    }
+    // The rows that hold the text.
+    std::vector<int> rowsWith(const std::string& part) const {
+        std::vector<int> found;
+        for (const auto& row : rows)
+            if (row.second.find(part) != std::string::npos)
+                found.push_back(row.first);
+        return found;
+    }
+};
+
+ConsoleReport parseReport(const std::string& text) {
+    ConsoleReport report;
+    report.text = text;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        int number = 0, left = 0, right = 0;
+        if (line.rfind("failed: ", 0) == 0)
+            report.failed = line.substr(8);
+        else if (std::sscanf(line.c_str(), "exit %d", &number) == 1)
+            report.exitCode = number;
+        else if (std::sscanf(line.c_str(), "pending %d", &number) == 1)
+            report.pending = number;
+        else if (std::sscanf(line.c_str(), "window %d %d %d %d", &left, &report.windowTop, &right, &report.windowBottom) == 4)
+            continue;
+        else if (std::sscanf(line.c_str(), "cursor %d %d", &report.cursorColumn, &report.cursorRow) == 2)
+            continue;
+        else if (std::sscanf(line.c_str(), "row %d: ", &number) == 1)
+            report.rows[number] = line.substr(line.find(": ") + 2);
+    }
+    return report;
+}
+
+const std::string startPelcfg = std::string("start:Z:") + PELCFG_EXE;
+
+// console_driver.exe in a console of its own (Wine's, on a pty), its steps
+// done in the folder; made again where Wine's console never came up.
+ConsoleReport driveConsole(const Directory& directory, const std::vector<std::string>& steps) {
+    PtyOptions options = optionsIn(directory);
+    options.arguments = {PELCFG_CONSOLE_DRIVER, "report.txt"};
+    options.arguments.insert(options.arguments.end(), steps.begin(), steps.end());
+    for (int start = 1; start <= 3; ++start) {
+        PtyRun run(options);
+        if (!run.waitForExit(60000)) {
+            ADD_FAILURE() << "console_driver.exe did not end\n" << run.dump();
+            return {};
+        }
+        std::string text;
+        if (Scenarios::readWholeFile(directory.path + "/report.txt", text))
+            return parseReport(text);
+        if (run.exitCode() != 3) {
+            ADD_FAILURE() << "no report, exit code " << run.exitCode() << "\n" << run.dump();
+            return {};
+        }
+        std::fprintf(stderr, "Wine's console did not come up for console_driver.exe: start %d of 3\n", start + 1);
+    }
+    ADD_FAILURE() << "Wine's console never came up";
+    return {};
+}
+
+// The mouse wheel during a run: 60 lines of earlier output in a buffer of
+// 100 rows, the window over rows 36-60 at the start; then moved to the top
+// of the buffer while the program waits. The event after it makes the
+// program look at the window at once, as it otherwise does within a
+// quarter of a second.
+TEST(WineConsole, AScrolledWindowKeepsTheHistoryAndThePromptComesBelowTheScreen) {
+    Directory directory;
+    const ConsoleReport report =
+        driveConsole(directory, {"buffer:100", "lines:60", startPelcfg, "shows:36:BRASS PELICAN config", "scroll:0",
+                                 "resized", "keys:c", "keys:\\e", "shows:59:Still quit? (y/N)", "keys:y", "exit",
+                                 "prompt:C:\\GAME>", "dump"});
+    ASSERT_EQ(report.failed, "") << report.text;
+    EXPECT_EQ(report.exitCode, 0);
+    for (int row = 0; row < 36; ++row)
+        EXPECT_EQ(report.row(row), "line " + std::to_string(row + 1)) << report.text;
+    // One screen, where the window stood at the start, and nothing of it
+    // anywhere else; the prompt on the row below it, in view.
+    EXPECT_EQ(report.rowsWith("line "), [] {
+        std::vector<int> rows;
+        for (int row = 0; row < 36; ++row)
+            rows.push_back(row);
+        return rows;
+    }()) << report.text;
+    EXPECT_EQ(report.rowsWith("BRASS PELICAN config"), std::vector<int>{36}) << report.text;
+    EXPECT_EQ(report.rowsWith("Choose letter to cycle"), std::vector<int>{40}) << report.text;
+    EXPECT_EQ(report.rowsWith("ESC."), std::vector<int>{}) << "the answered prompt's row is cleared\n" << report.text;
+    EXPECT_EQ(report.rows.rbegin()->first, 60) << report.text;
+    EXPECT_EQ(report.row(60), "C:\\GAME>");
+    EXPECT_EQ(report.cursorRow, 60);
+    EXPECT_EQ(report.windowTop, 36);
+    EXPECT_EQ(report.windowBottom, 60);
 }
 
 struct Finished {
