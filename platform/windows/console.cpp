@@ -229,6 +229,10 @@ void flush() {
 
 // --- keys
 
+// A paste comes as key events, with nothing that marks it in every console
+// (and no time between its keys that typing could not have too): its keys
+// act as typed ones, and what is left of it when the run ends is dropped,
+// never passed to the shell.
 void readEvents() {
     INPUT_RECORD records[64];
     DWORD count = 0;
@@ -436,6 +440,9 @@ void restoreConsole() {
     CONSOLE_CURSOR_INFO cursor = foundCursor;
     cursor.bVisible = TRUE;
     SetConsoleCursorInfo(output, &cursor);
+    // What is still to be read (the rest of a paste, keys typed ahead) was
+    // meant for this program: the shell after it must not run it.
+    FlushConsoleInputBuffer(input);
     SetConsoleMode(input, foundInputMode);
     SetConsoleMode(output, foundOutputMode);
     if (virtualTerminal)

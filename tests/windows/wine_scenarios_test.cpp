@@ -381,6 +381,27 @@ TEST(WineConsole, AScrolledWindowKeepsTheHistoryAndThePromptComesBelowTheScreen)
     EXPECT_EQ(report.windowBottom, 60);
 }
 
+// A paste of keys, as a console gives it: a save, then lines for the shell,
+// far more events than the program reads at once. After the run cmd reads
+// the console: it must find nothing of the paste to run.
+TEST(WineConsole, NothingOfAPasteAfterTheKeyThatEndsTheRunReachesTheShell) {
+    Directory directory;
+    std::string paste = "keys:cS\\r";
+    for (int line = 0; line < 20; ++line)
+        paste += "echo pasted>>LEAK.TXT\\r";
+    const ConsoleReport report = driveConsole(
+        directory, {startPelcfg, "shows:0:BRASS PELICAN config", paste, "exit", "pending", "keys:exit\\r", "cmd", "dump"});
+    ASSERT_EQ(report.failed, "") << report.text;
+    EXPECT_EQ(report.exitCode, 0);
+    EXPECT_EQ(report.pending, 0);
+    std::string leaked;
+    EXPECT_FALSE(Scenarios::readWholeFile(directory.path + "/LEAK.TXT", leaked)) << "cmd ran the paste:\n" << report.text;
+    std::string saved;
+    ASSERT_TRUE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", saved));
+    const uint8_t afterC[5] = {1, 7, 1, 7, 15};
+    EXPECT_EQ(saved, Scenarios::schemeFileBytes(afterC));
+}
+
 struct Finished {
     int exitCode = -1;
     std::string out, err;
