@@ -139,15 +139,17 @@ void showCursor(const ScreenEncoding::Frame& frame, bool visible) {
 }
 
 // The hand-back of the cells: the cursor shown at the start of the row
-// below row 24, wherever the program left it, so that the prompt that
-// follows comes below the screen. A window of 24 rows scrolls by one line
-// for it, as the terminal build's does.
-void showBelowTheScreen() {
+// below what the program shows (row 24 of its screen, or the notice's last
+// line), wherever the program left it, so that the prompt that follows
+// comes on a line of its own below it. Where that is past the window's
+// last row (a window of 24 rows, or a notice that fills the window), the
+// window scrolls by one line for it, as the terminal build's does.
+void showCursorBelow(int shownRows) {
     ScreenEncoding::Frame below;
     below.cursorColumn = 0;
-    below.cursorRow = static_cast<uint8_t>(windowRows > rows - 1 ? rows - 1 : rows - 2);
+    below.cursorRow = static_cast<uint8_t>(shownRows < windowRows ? shownRows : windowRows - 1);
     showCursor(below, true);
-    if (windowRows <= rows - 1)
+    if (shownRows >= windowRows)
         writeText("\r\n");
 }
 
@@ -434,7 +436,9 @@ void restoreConsole() {
         if (screen->fullScreen()) {
             showTheScreen();
             if (!screen->tooSmall())
-                showBelowTheScreen();
+                showCursorBelow(rows - 1);
+            else if (noticeShown)
+                showCursorBelow(static_cast<int>(screen->noticeLines().size()));
         }
     }
     CONSOLE_CURSOR_INFO cursor = foundCursor;

@@ -202,6 +202,13 @@ TEST(WineConsole, ATooSmallWindowShowsANoticeAndDropsKeys) {
     run.type(ctrlC);   // still ends the run
     ASSERT_TRUE(run.waitForExit()) << run.dump();
     EXPECT_EQ(run.exitCode(), 255);
+    // The shell's prompt comes on a line of its own below the notice.
+    int noticeEnd = 0;
+    for (int line = 0; line < 20; ++line)
+        if (row(run, line, 60) != std::string(60, ' '))
+            noticeEnd = line + 1;
+    EXPECT_EQ(run.screen().cursorRow(), noticeEnd) << run.dump();
+    EXPECT_EQ(run.screen().cursorColumn(), 0) << run.dump();
 }
 
 // Started from cmd, pelcfg.exe shares its console with the shell, which
