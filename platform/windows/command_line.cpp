@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/windows/command_line.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/version.h"
 
@@ -50,6 +53,25 @@ int handleArguments(int argc, char** argv) {
     std::fprintf(stderr, "pelcfg: unexpected argument \"%s\" (pelcfg --help tells what it takes)\n",
                  known ? argv[2] : argument);
     return 2;
+}
+
+void writeError(const wchar_t* line) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode;
+    if (error != INVALID_HANDLE_VALUE && error && GetConsoleMode(error, &mode)) {
+        const std::wstring text = std::wstring(line) + L"\r\n";
+        DWORD written;
+        WriteConsoleW(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    const int length = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return;
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line, -1, &text[0], length, nullptr, nullptr);
+    text.back() = '\n';   // in place of the NUL; the C library makes it CR LF
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace Windows

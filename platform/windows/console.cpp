@@ -393,22 +393,10 @@ void raiseBreak() {
         SetEvent(wake);
 }
 
-void holdScreen(const char* line) {
-    if (!opened)
-        return;
-    flush();
-    readWindow();
-    if (!virtualTerminal)
-        showTheScreen();
-    const int row = windowRows >= rows ? rows - 1 : rows - 3;
-    if (windowRows <= row || windowColumns <= 0)
-        return;   // nowhere to say it: better no wait than a silent one
-    // The characters alone: the row keeps the colours the program left on it.
-    const COORD at = {static_cast<SHORT>(originLeft), static_cast<SHORT>(originTop + row)};
-    DWORD done;
-    WriteConsoleOutputCharacterA(output, line, static_cast<DWORD>(std::strlen(line)), at, &done);
-    // Keys typed before the line showed do not answer it.
-    FlushConsoleInputBuffer(input);
+namespace {
+
+// Until a key is pressed, Ctrl-C, Ctrl-Break or the window closing.
+void waitForAnyKey() {
     const HANDLE waitOn[2] = {input, wake};
     while (!breakFlag) {
         const DWORD woke = WaitForMultipleObjects(2, waitOn, FALSE, INFINITE);
@@ -422,6 +410,31 @@ void holdScreen(const char* line) {
             if (records[i].EventType == KEY_EVENT && records[i].Event.KeyEvent.bKeyDown)
                 return;
     }
+}
+
+}  // namespace
+
+void holdScreen(const char* line) {
+    if (!opened)
+        return;
+    flush();
+    readWindow();
+    if (!virtualTerminal)
+        showTheScreen();
+    const int row = windowRows >= rows ? rows - 1 : rows - 3;
+    if (windowRows <= row || windowColumns <= 0)
+        return;   // nowhere to say it: better no wait than a silent one
+    // The characters alone: the row keeps the colours the program left on it.
+    const COORD at = {static_cast<SHORT>(originLeft), static_cast<SHORT>(originTop + row)};
+    const DWORD length = static_cast<DWORD>(std::strlen(line));
+    DWORD done;
+    WriteConsoleOutputCharacterA(output, line, length, at, &done);
+    // Keys typed before the line showed do not answer it.
+    FlushConsoleInputBuffer(input);
+    waitForAnyKey();
+    // Answered, the line goes again: what comes after it (the reason on
+    // standard error, the prompt where the window stays) takes its row.
+    FillConsoleOutputCharacterW(output, L' ', length, at, &done);
 }
 
 void restoreConsole() {

@@ -3,7 +3,7 @@
 // current folder, the console's control events and the process exit.
 #include <windows.h>
 
-#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -26,6 +26,33 @@ bool consoleOfItsOwn() {
     return GetConsoleProcessList(processes, 2) == 1;
 }
 
+// Why a save failed, on a line of its own below the screen, as the
+// terminal build says it: Windows' own words for its error, or ours.
+void reportSaveFailure() {
+    uint32_t error = 0;
+    const char* words = nullptr;
+    if (!Windows::saveFailure(error, words))
+        return;
+    std::wstring line = L"pelcfg: cannot save PEL.CFG: ";
+    wchar_t* text = nullptr;
+    if (words) {
+        line.append(words, words + std::strlen(words));
+    } else if (FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                  FORMAT_MESSAGE_IGNORE_INSERTS,
+                              nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr) &&
+               text) {
+        std::wstring reason = text;
+        LocalFree(text);
+        while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' ' ||
+                                   reason.back() == L'.'))
+            reason.pop_back();
+        line += reason;
+    } else {
+        line += L"error " + std::to_wstring(error);
+    }
+    Windows::writeError(line.c_str());
+}
+
 // Exit code 1 is a failed save here (a Windows console always has colour):
 // in a console of its own, "Error saving PEL.CFG" would flash and be gone
 // with the window, so it stays until a key is pressed.
@@ -33,6 +60,7 @@ bool consoleOfItsOwn() {
     if (code == 1 && consoleOfItsOwn())
         Windows::holdScreen("Press any key to close this window.");
     Windows::restoreConsole();
+    reportSaveFailure();
     if (ended)
         SetEvent(ended);
     ExitProcess(code);
@@ -70,7 +98,8 @@ int main(int argc, char** argv) {
         return answered;
     std::string problem;
     if (!Windows::openConsole(problem)) {
-        std::fprintf(stderr, "pelcfg: %s\n", problem.c_str());
+        const std::wstring line = L"pelcfg: " + std::wstring(problem.begin(), problem.end());
+        Windows::writeError(line.c_str());
         return 1;
     }
     ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -17,7 +17,7 @@
 //   resized           a buffer size event written to the input
 //   keys:TEXT         a key press and release for each character of TEXT, all
 //                     in one write (\e is ESC, \r Enter, \\ a backslash)
-//   ctrl-c            Ctrl-C sent to the console
+//   ctrl-c            Ctrl-C sent to the console, and seen here too
 //   exit              wait until the program has ended
 //   pending           how many input events are left
 //   prompt:TEXT       TEXT written at the cursor, as a shell writes its prompt
@@ -43,6 +43,7 @@ constexpr DWORD waitMs = 20000;
 HANDLE input, output;
 HANDLE program = nullptr;
 HANDLE held = INVALID_HANDLE_VALUE;
+HANDLE ctrlCSeen;
 std::string report;
 
 std::string utf8(const std::wstring& wide) {
@@ -236,8 +237,10 @@ bool step(const std::string& text) {
     }
     if (name == "keys")
         return writeKeys(argument);
-    if (name == "ctrl-c")
-        return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    if (name == "ctrl-c") {
+        ResetEvent(ctrlCSeen);
+        return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) && WaitForSingleObject(ctrlCSeen, waitMs) == WAIT_OBJECT_0;
+    }
     if (name == "exit") {
         if (!program || WaitForSingleObject(program, waitMs) != WAIT_OBJECT_0)
             return false;
@@ -267,8 +270,13 @@ bool step(const std::string& text) {
     return false;
 }
 
-// Ctrl-C is for the program started; this one goes on.
-BOOL WINAPI ignoreControl(DWORD) { return TRUE; }
+// Ctrl-C is for the program started; this one goes on. The console tells
+// every program in it, this one among them: once it has been told, the
+// program has been too, or is being told.
+BOOL WINAPI onControl(DWORD) {
+    SetEvent(ctrlCSeen);
+    return TRUE;
+}
 
 }  // namespace
 
@@ -277,7 +285,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: console_driver.exe REPORT STEP...\n");
         return 2;
     }
-    SetConsoleCtrlHandler(ignoreControl, TRUE);
+    ctrlCSeen = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(onControl, TRUE);
     input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, 0, nullptr);
     output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

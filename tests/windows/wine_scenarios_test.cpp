@@ -120,11 +120,15 @@ std::string row(const PtyRun& run, int number, int width = 80) {
 
 const char holdLine[] = "Press any key to close this window.";
 
+const char reasonStart[] = "pelcfg: cannot save PEL.CFG: ";
+
 void runScenario(const Scenario& s) {
-    Directory directory;
+    Directory directory, elsewhere;
     Scenarios::writeStartFiles(s, directory.path);
+    PtyOptions options = optionsIn(directory);
+    options.stderrPath = elsewhere.path + "/stderr";   // a failed save's reason goes there
     bool drawn = false;
-    const std::unique_ptr<PtyRun> started = startDrawn(optionsIn(directory), drawn);
+    const std::unique_ptr<PtyRun> started = startDrawn(options, drawn);
     PtyRun& run = *started;
     ASSERT_TRUE(drawn) << "no key wait at the start\n" << run.dump();
     for (const Scenarios::Key& key : s.keys) {
@@ -137,18 +141,24 @@ void runScenario(const Scenario& s) {
 
     // Wine gives a program started from a Unix shell a console of its own,
     // as Explorer does: a failed save then waits for a key, saying so below
-    // the screen, before it ends.
-    Scenarios::Screen expected = s.screen;
+    // the screen, before it ends; the line goes with the key.
+    const Scenarios::Screen& expected = s.screen;
     if (s.exitCode == 1) {
         ASSERT_TRUE(run.settle()) << run.dump();
         ASSERT_FALSE(run.exited()) << "a failed save in a console of its own did not wait\n" << run.dump();
         EXPECT_EQ(row(run, 24, static_cast<int>(std::strlen(holdLine))), holdLine) << run.dump();
-        for (int column = 0; holdLine[column] != '\0'; ++column)
-            expected.cells[24][column].character = static_cast<uint8_t>(holdLine[column]);
         run.type("x");
     }
     if (!ScenarioIo::endsAsTheTableSays(run, s))
         return;
+    std::string err;
+    ASSERT_TRUE(Scenarios::readWholeFile(options.stderrPath, err));
+    if (s.exitCode == 1) {
+        EXPECT_EQ(err.rfind(reasonStart, 0), 0u) << err;
+        EXPECT_EQ(err.find("\r\n"), err.size() - 2) << "one line: " << err;
+    } else {
+        EXPECT_EQ(err, "");
+    }
 
     // Wine shows attribute 0x07 in the terminal's default colours.
     const Scenarios::Screen shown = screenOf(run, true, nullptr, true);
@@ -214,18 +224,23 @@ TEST(WineConsole, ATooSmallWindowShowsANoticeAndDropsKeys) {
 // Started from cmd, pelcfg.exe shares its console with the shell, which
 // stays open after it: a failed save ends at once, as from a Unix shell
 // (the table above) it waits for a key. A 24-row window puts the line on
-// row 23, which the program leaves empty.
-TEST(WineConsole, AFailedSaveWaitsForAKeyOnlyInAConsoleOfItsOwn) {
+// row 23, which the program leaves empty. Ctrl-C at the wait ends it as a
+// key does: the save failed all the same. Then why, on standard error,
+// here the console: on the row below the screen, which moves up one row
+// for it, the cursor on the row below that.
+TEST(WineConsole, AFailedSaveWaitsForAKeyOnlyInAConsoleOfItsOwnAndSaysWhy) {
     struct Case {
         const char* label;
         bool fromCmd;
         int rows;
         int holdRow;   // 0-based; -1: no wait
+        const char* answer;
     };
     const Case cases[] = {
-        {"console of its own, 25 rows", false, 25, 24},
-        {"console of its own, 24 rows", false, 24, 22},
-        {"from cmd /c", true, 25, -1},
+        {"console of its own, 25 rows", false, 25, 24, "x"},
+        {"console of its own, 24 rows", false, 24, 22, "x"},
+        {"console of its own, Ctrl-C at the wait", false, 25, 24, ctrlC},
+        {"from cmd /c", true, 25, -1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -241,18 +256,104 @@ TEST(WineConsole, AFailedSaveWaitsForAKeyOnlyInAConsoleOfItsOwn) {
         ASSERT_TRUE(drawn) << run.dump();
         run.type("S");
         ASSERT_TRUE(run.settle()) << run.dump();
-        EXPECT_EQ(row(run, 23, 48).substr(28), "Error saving PEL.CFG") << run.dump();
         if (c.holdRow < 0) {
             ASSERT_TRUE(run.waitForExit()) << "waited for a key\n" << run.dump();
-            EXPECT_EQ(row(run, 24), std::string(80, ' ')) << run.dump();
         } else {
             ASSERT_FALSE(run.exited()) << run.dump();
+            EXPECT_EQ(row(run, 23, 48).substr(28), "Error saving PEL.CFG") << run.dump();
             EXPECT_EQ(row(run, c.holdRow, 35), holdLine) << run.dump();
-            run.type("x");
-            ASSERT_TRUE(run.waitForExit()) << "a key did not end the wait\n" << run.dump();
+            run.typeWithoutWaiting(c.answer);
+            ASSERT_TRUE(run.waitForExit()) << "the answer did not end the wait\n" << run.dump();
         }
         EXPECT_EQ(run.exitCode(), 1);
+        const int last = c.rows - 1;
+        EXPECT_EQ(row(run, last - 2, 48).substr(28), "Error saving PEL.CFG") << run.dump();
+        const std::string reason = std::string(reasonStart) + "it is a folder";
+        EXPECT_EQ(row(run, last - 1), reason + std::string(80 - reason.size(), ' ')) << run.dump();
+        EXPECT_EQ(row(run, last), std::string(80, ' ')) << run.dump();
+        EXPECT_EQ(run.screen().cursorRow(), last);
+        EXPECT_EQ(run.screen().cursorColumn(), 0);
     }
+}
+
+// Two instances in one folder with no PEL.CFG yet, S typed into both at
+// once: while one's new file takes the name, Windows refuses the other's
+// rename for a moment (Wine: access denied). Both saves succeed, and
+// PEL.CFG is one of the two, whole. Rounds, as the moment is short: the
+// build without the retries failed in 4 to 9 of 10.
+TEST(WineConsole, TwoFirstSavesAtOnceBothSucceed) {
+    Directory directory;
+    for (int round = 1; round <= 4 && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        unlink((directory.path + "/PEL.CFG").c_str());
+        std::unique_ptr<PtyRun> runs[2];
+        std::string contents[2];
+        for (int n = 0; n < 2; ++n) {
+            bool drawn = false;
+            runs[n] = startDrawn(optionsIn(directory), drawn);
+            ASSERT_TRUE(drawn) << runs[n]->dump();
+            // Each its own colours: c steps the main background n + 1 times.
+            const uint8_t colours[5] = {uint8_t(n + 1), 7, 1, 7, 15};
+            contents[n] = Scenarios::schemeFileBytes(colours);
+            runs[n]->type(std::string(size_t(n + 1), 'c'));
+        }
+        for (const auto& run : runs)
+            ASSERT_TRUE(run->settle()) << run->dump();
+        for (const auto& run : runs)
+            run->typeWithoutWaiting("S");
+        for (const auto& run : runs) {
+            ASSERT_TRUE(run->settle()) << run->dump();
+            if (!run->exited()) {
+                ADD_FAILURE() << "a failed save waits for a key\n" << run->dump();
+                run->type("x");
+            }
+            ASSERT_TRUE(run->waitForExit()) << run->dump();
+            EXPECT_EQ(run->exitCode(), 0);
+        }
+        std::string saved;
+        ASSERT_TRUE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", saved));
+        EXPECT_TRUE(saved == contents[0] || saved == contents[1]) << saved;
+        EXPECT_EQ(Scenarios::strayFiles(directory.path), "");
+    }
+}
+
+// A game folder whose Windows path (Z:\ and the Unix path) is 255
+// characters long: PEL.CFG there is read and saved, its temporary file
+// beside it, though the whole names pass MAX_PATH.
+TEST(WineConsole, AFolderOf255CharactersIsReadAndSaved) {
+    Directory directory;
+    std::string folder = directory.path;
+    const size_t length = 255 - 2;   // "Z:" before the Unix path
+    if (folder.size() + 2 > length)
+        GTEST_SKIP() << "the temporary folder's path is too long already: " << folder;
+    while (folder.size() < length) {
+        const size_t part = std::min<size_t>(60, length - folder.size() - 1);
+        if (part == 0)
+            break;
+        folder += "/" + std::string(part, 'g');
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
+    }
+    ASSERT_EQ(folder.size(), length);
+    const uint8_t before[5] = {2, 14, 4, 15, 12}, after[5] = {3, 14, 4, 15, 12};
+    Scenario start;
+    start.file = Scenarios::FileKind::Bytes;
+    start.fileBytes = Scenarios::schemeFileBytes(before);
+    Scenarios::writeStartFiles(start, folder);
+    PtyOptions options = optionsIn(directory);
+    options.directory = folder;
+    bool drawn = false;
+    const std::unique_ptr<PtyRun> started = startDrawn(options, drawn);
+    PtyRun& run = *started;
+    ASSERT_TRUE(drawn) << run.dump();
+    run.type("c");
+    ASSERT_TRUE(run.settle()) << run.dump();
+    run.type("S");
+    ASSERT_TRUE(run.waitForExit()) << run.dump();
+    EXPECT_EQ(run.exitCode(), 0) << run.dump();
+    std::string saved;
+    ASSERT_TRUE(Scenarios::readWholeFile(folder + "/PEL.CFG", saved));
+    EXPECT_EQ(saved, Scenarios::schemeFileBytes(after));
+    EXPECT_EQ(Scenarios::strayFiles(folder), "");
 }
 
 // Ctrl-C in the middle of changes: nothing saved, the console handed back.
@@ -333,8 +434,10 @@ const std::string startPelcfg = std::string("start:Z:") + PELCFG_EXE;
 // console_driver.exe in a console of its own (Wine's, on a pty), its steps
 // done in the folder; made again where Wine's console never came up.
 ConsoleReport driveConsole(const Directory& directory, const std::vector<std::string>& steps) {
+    const Directory elsewhere;
+    const std::string reportPath = elsewhere.path + "/report.txt";
     PtyOptions options = optionsIn(directory);
-    options.arguments = {PELCFG_CONSOLE_DRIVER, "report.txt"};
+    options.arguments = {PELCFG_CONSOLE_DRIVER, "Z:" + reportPath};
     options.arguments.insert(options.arguments.end(), steps.begin(), steps.end());
     for (int start = 1; start <= 3; ++start) {
         PtyRun run(options);
@@ -343,7 +446,7 @@ ConsoleReport driveConsole(const Directory& directory, const std::vector<std::st
             return {};
         }
         std::string text;
-        if (Scenarios::readWholeFile(directory.path + "/report.txt", text))
+        if (Scenarios::readWholeFile(reportPath, text))
             return parseReport(text);
         if (run.exitCode() != 3) {
             ADD_FAILURE() << "no report, exit code " << run.exitCode() << "\n" << run.dump();
