@@ -524,6 +524,39 @@ TEST(WindowsSaveDecisions, ACallRefusedForAMomentIsMadeAgain) {
             }
 }
 
+// A break (Ctrl-C, Ctrl-Break, the window closing) that comes while the
+// save is under way, at any of its calls, does not stop it: after a save
+// that succeeded the run ends as after S, exit 0 and no "^C"; after one
+// that failed, with the failure display and then the break's "^C" and
+// exit code 255. The files are as after the same save without the break.
+TEST(WindowsSaveDecisions, ABreakDuringTheSaveLetsItEnd) {
+    for (bool present : {true, false})
+        for (Call failing : {Call::Other, Call::Write, Call::Flush, Call::Replace, Call::MoveOver}) {
+            FolderSetup setup;
+            setup.oldPresent = present;
+            Folder script;
+            script.everyCall = failing;
+            const Outcome without = runSave(setup, script);
+            for (int breakAt = 1; breakAt <= int(without.calls.size()); ++breakAt) {
+                script.breakAt = breakAt;
+                const Outcome o = runSave(setup, script);
+                SCOPED_TRACE(std::string("Ctrl-C at call ") + std::to_string(breakAt) + " of " + callList(o.calls) +
+                             (present ? "; over an old file" : "; no old file") + "; every " +
+                             callNames[int(failing)] + " failing");
+                EXPECT_EQ(callList(o.calls), callList(without.calls));
+                EXPECT_EQ(o.pelCfg, without.pelCfg);
+                EXPECT_EQ(o.temporariesLeft, without.temporariesLeft);
+                if (without.exitCode == 0) {
+                    EXPECT_EQ(o.exitCode, 0);
+                    EXPECT_EQ(o.row24.find("^C"), std::string::npos) << o.row24;
+                } else {
+                    EXPECT_EQ(o.exitCode, 255);
+                    EXPECT_EQ(o.row24.substr(28, 22), "Error saving PEL.CFG^C");
+                }
+            }
+        }
+}
+
 }  // namespace
 
 // The folder above, as the Windows file services see it.

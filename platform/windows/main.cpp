@@ -18,6 +18,45 @@ namespace {
 constexpr DWORD closeGraceMs = 2000;
 HANDLE ended;
 
+// Held from the start of a save to its end, so that a window closing never
+// ends the process in the middle of one: the file is then the old one or
+// the new one, whole, and no temporary file stays behind.
+CRITICAL_SECTION saving;
+bool saveUnderWay = false;   // the main thread's own
+
+const FileServices& files = Windows::fileServices();
+
+int beginReplace(const char* name) {
+    EnterCriticalSection(&saving);
+    const int handle = files.beginReplace(name);
+    saveUnderWay = handle >= 0;
+    if (!saveUnderWay)
+        LeaveCriticalSection(&saving);
+    return handle;
+}
+
+void saveEnded() {
+    if (saveUnderWay) {
+        saveUnderWay = false;
+        LeaveCriticalSection(&saving);
+    }
+}
+
+bool commitReplace(int handle) {
+    const bool done = files.commitReplace(handle);
+    saveEnded();
+    return done;
+}
+
+void abandonReplace(int handle) {
+    files.abandonReplace(handle);
+    saveEnded();
+}
+
+const FileServices guardedFiles = {
+    files.openRead, files.read, files.close, beginReplace, files.write, commitReplace, abandonReplace,
+};
+
 // Whether the console is pelcfg.exe's alone: so it is when Explorer started
 // it, and the window closes as the program ends. From cmd or PowerShell
 // the shell shares it.
@@ -55,7 +94,9 @@ void reportSaveFailure() {
 
 // Exit code 1 is a failed save here (a Windows console always has colour):
 // in a console of its own, "Error saving PEL.CFG" would flash and be gone
-// with the window, so it stays until a key is pressed.
+// with the window, so it stays until a key is pressed. Ctrl-C there, or
+// closing the window, does as a key does: the save failed, whatever ends
+// the wait.
 [[noreturn]] void exitProgram(uint8_t code) {
     if (code == 1 && consoleOfItsOwn())
         Windows::holdScreen("Press any key to close this window.");
@@ -68,8 +109,10 @@ void reportSaveFailure() {
 
 // Runs on a thread of its own. Ctrl-C and Ctrl-Break only raise the flag,
 // which the program acts on; a window closing, a logoff or a shutdown do
-// the same and then wait, and end the process themselves should the
-// program not have ended by then.
+// the same and then wait for the program to end as it does after a break
+// (a save under way first ends as it would have, then the run). Should it
+// not have ended by then, this thread ends it, though never in the middle
+// of a save.
 BOOL WINAPI onControl(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
@@ -80,11 +123,17 @@ BOOL WINAPI onControl(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         Windows::raiseBreak();
-        if (WaitForSingleObject(ended, closeGraceMs) != WAIT_OBJECT_0) {
-            Windows::restoreConsole();
-            ExitProcess(255);
+        for (;;) {
+            // The program's own ExitProcess ends this thread too: returning
+            // would have Windows end the process at once, with a code of
+            // its own.
+            if (WaitForSingleObject(ended, closeGraceMs) == WAIT_OBJECT_0)
+                Sleep(INFINITE);
+            if (TryEnterCriticalSection(&saving)) {
+                Windows::restoreConsole();
+                ExitProcess(255);
+            }
         }
-        return TRUE;
     default:
         return FALSE;
     }
@@ -102,8 +151,9 @@ int main(int argc, char** argv) {
         Windows::writeError(line.c_str());
         return 1;
     }
+    InitializeCriticalSection(&saving);
     ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onControl, TRUE);
-    const Platform platform = {Windows::consoleDevice(), Windows::fileServices(), exitProgram};
+    const Platform platform = {Windows::consoleDevice(), guardedFiles, exitProgram};
     runPelcfg(platform);
 }

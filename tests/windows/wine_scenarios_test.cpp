@@ -512,6 +512,45 @@ TEST(WineConsole, NothingOfAPasteAfterTheKeyThatEndsTheRunReachesTheShell) {
     EXPECT_EQ(saved, Scenarios::schemeFileBytes(afterC));
 }
 
+// Ctrl-C while a save is under way: a program (here the driver) holds
+// PEL.CFG open, so that Windows refuses the renames over it and the save
+// waits between its tries. Let go, the save goes through and the run ends
+// as after S, no "^C"; held to the end, the save fails, its display shows,
+// and then the break ends the run with "^C" and exit code 255. The file is
+// the old one or the new one, whole, and no temporary file stays.
+TEST(WineConsole, CtrlCDuringASaveLetsTheSaveEnd) {
+    const uint8_t before[5] = {2, 14, 4, 15, 12}, after[5] = {3, 14, 4, 15, 12};
+    for (bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "PEL.CFG let go" : "PEL.CFG held to the end");
+        Directory directory;
+        Scenario start;
+        start.file = Scenarios::FileKind::Bytes;
+        start.fileBytes = Scenarios::schemeFileBytes(before);
+        Scenarios::writeStartFiles(start, directory.path);
+        std::vector<std::string> steps = {"hold:PEL.CFG", startPelcfg, "shows:0:BRASS PELICAN config", "keys:cS",
+                                          "file:PEL*.TMP", "ctrl-c"};
+        if (letGo)
+            steps.push_back("release");
+        steps.insert(steps.end(), {"exit", "dump"});
+        const ConsoleReport report = driveConsole(directory, steps);
+        ASSERT_EQ(report.failed, "") << report.text;
+        std::string saved;
+        ASSERT_TRUE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", saved));
+        if (letGo) {
+            EXPECT_EQ(report.exitCode, 0);
+            EXPECT_EQ(saved, Scenarios::schemeFileBytes(after));
+            EXPECT_EQ(report.rowsWith("^C"), std::vector<int>{}) << report.text;
+        } else {
+            EXPECT_EQ(report.exitCode, 255);
+            EXPECT_EQ(saved, start.fileBytes);
+            // The reason below the screen moved it up one row.
+            EXPECT_EQ(report.rowsWith("Error saving PEL.CFG^C"), std::vector<int>{22}) << report.text;
+            EXPECT_EQ(report.row(23).rfind(reasonStart, 0), 0u) << report.text;
+        }
+        EXPECT_EQ(Scenarios::strayFiles(directory.path), "");
+    }
+}
+
 struct Finished {
     int exitCode = -1;
     std::string out, err;
