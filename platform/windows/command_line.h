@@ -7,7 +7,8 @@
 namespace Windows {
 
 // -1: run the program. Otherwise the exit code, once the text is printed.
-int handleArguments(int argc, char** argv);
+// The arguments as the user typed them, whatever the code page.
+int handleArguments(int argc, wchar_t** argv);
 
 // One line on standard error, its end added: to a console as the console's
 // characters, elsewhere (a file, a pipe) in UTF-8.

@@ -141,7 +141,7 @@ BOOL WINAPI onControl(DWORD event) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
     const int answered = Windows::handleArguments(argc, argv);
     if (answered >= 0)
         return answered;

@@ -561,6 +561,7 @@ struct Finished {
 Finished runDetached(const std::vector<std::string>& arguments) {
     Directory directory;
     std::vector<std::string> environment = wineEnvironment();
+    environment.push_back("LC_ALL=C.UTF-8");   // the arguments' characters for Wine
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0)
         return {};
@@ -658,6 +659,8 @@ TEST(WineConsole, CommandLine) {
         {{"--colour"}, 2, "", "pelcfg: unexpected argument \"--colour\" (pelcfg --help tells what it takes)\r\n"},
         {{"--help", "x"}, 2, "", "pelcfg: unexpected argument \"x\" (pelcfg --help tells what it takes)\r\n"},
         {{"x", "--help"}, 2, "", "pelcfg: unexpected argument \"x\" (pelcfg --help tells what it takes)\r\n"},
+        // As typed, in UTF-8 where standard error is no console.
+        {{"--\u03a9\u03c0"}, 2, "", "pelcfg: unexpected argument \"--\u03a9\u03c0\" (pelcfg --help tells what it takes)\r\n"},
     };
     for (const Case& c : cases) {
         const Finished run = runDetached(c.arguments);
@@ -669,6 +672,16 @@ TEST(WineConsole, CommandLine) {
             EXPECT_EQ(run.out, "") << label;
         }
     }
+    // In a console, in the console's characters.
+    Directory directory;
+    PtyOptions options = optionsIn(directory);
+    options.arguments = {PELCFG_EXE, "--\u03a9\u03c0"};
+    PtyRun run(options);
+    ASSERT_TRUE(run.waitForExit(startMs)) << run.dump();
+    EXPECT_EQ(run.exitCode(), 2);
+    const std::string shown = "pelcfg: unexpected argument \"--\xEA\xE3\"";
+    EXPECT_EQ(row(run, 0, static_cast<int>(shown.size())), shown) << run.dump();
+
     // The help names every key and exit code the program has.
     const std::string help = runDetached({"--help"}).out;
     for (const char* word : {" A ", " B ", " C ", " D ", " E ", " L ", " S ", "ESC", "PEL.CFG", " 0 ", " 1 ", "2 a wrong command line", "255"})
