@@ -152,30 +152,25 @@ bool writeKeys(const std::string& text) {
     return WriteConsoleInputW(input, records.data(), DWORD(records.size()), &written) && written == records.size();
 }
 
-bool startProgram(const std::string& path) {
-    std::wstring commandLine = L"\"" + wide(path) + L"\"";
+// A program started in this console; nullptr where it cannot be.
+HANDLE startProcess(std::wstring commandLine) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
     if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
+        return nullptr;
     CloseHandle(process.hThread);
-    program = process.hProcess;
-    return true;
+    return process.hProcess;
 }
 
 bool runCmd() {
-    std::wstring commandLine = L"cmd.exe";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    const HANDLE cmd = startProcess(L"cmd.exe");
+    if (!cmd)
         return false;
-    CloseHandle(process.hThread);
-    const bool ended = WaitForSingleObject(process.hProcess, waitMs) == WAIT_OBJECT_0;
+    const bool ended = WaitForSingleObject(cmd, waitMs) == WAIT_OBJECT_0;
     if (!ended)
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hProcess);
+        TerminateProcess(cmd, 1);
+    CloseHandle(cmd);
     return ended;
 }
 
@@ -196,8 +191,10 @@ bool step(const std::string& text) {
         }
         return true;
     }
-    if (name == "start")
-        return startProgram(argument);
+    if (name == "start") {
+        program = startProcess(L"\"" + wide(argument) + L"\"");
+        return program != nullptr;
+    }
     if (name == "shows") {
         const size_t second = argument.find(':');
         const int row = std::atoi(argument.substr(0, second).c_str());

@@ -35,6 +35,18 @@ struct Directory {
     ~Directory() { Scenarios::removeDirectory(path); }
 };
 
+// The colours a run starts from, and c on from them; and PEL.CFG in the
+// folder with the first, its bytes.
+const uint8_t oldColours[5] = {2, 14, 4, 15, 12}, oldColoursAfterC[5] = {3, 14, 4, 15, 12};
+
+std::string writeOldFile(const std::string& folder) {
+    Scenario start;
+    start.file = Scenarios::FileKind::Bytes;
+    start.fileBytes = Scenarios::schemeFileBytes(oldColours);
+    Scenarios::writeStartFiles(start, folder);
+    return start.fileBytes;
+}
+
 // The prefix is made once for the whole test run (see CMakeLists.txt).
 // Wine keeps caches under HOME: not in the program's folder.
 std::vector<std::string> wineEnvironment() {
@@ -334,11 +346,7 @@ TEST(WineConsole, AFolderOf255CharactersIsReadAndSaved) {
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
     }
     ASSERT_EQ(folder.size(), length);
-    const uint8_t before[5] = {2, 14, 4, 15, 12}, after[5] = {3, 14, 4, 15, 12};
-    Scenario start;
-    start.file = Scenarios::FileKind::Bytes;
-    start.fileBytes = Scenarios::schemeFileBytes(before);
-    Scenarios::writeStartFiles(start, folder);
+    writeOldFile(folder);
     PtyOptions options = optionsIn(directory);
     options.directory = folder;
     bool drawn = false;
@@ -352,18 +360,14 @@ TEST(WineConsole, AFolderOf255CharactersIsReadAndSaved) {
     EXPECT_EQ(run.exitCode(), 0) << run.dump();
     std::string saved;
     ASSERT_TRUE(Scenarios::readWholeFile(folder + "/PEL.CFG", saved));
-    EXPECT_EQ(saved, Scenarios::schemeFileBytes(after));
+    EXPECT_EQ(saved, Scenarios::schemeFileBytes(oldColoursAfterC));
     EXPECT_EQ(Scenarios::strayFiles(folder), "");
 }
 
 // Ctrl-C in the middle of changes: nothing saved, the console handed back.
 TEST(WineConsole, CtrlCEndsTheRunWith255AndSavesNothing) {
     Directory directory;
-    const uint8_t before[5] = {2, 14, 4, 15, 12};
-    Scenario start;
-    start.file = Scenarios::FileKind::Bytes;
-    start.fileBytes = Scenarios::schemeFileBytes(before);
-    Scenarios::writeStartFiles(start, directory.path);
+    const std::string before = writeOldFile(directory.path);
     bool drawn = false;
     const std::unique_ptr<PtyRun> started = startDrawn(optionsIn(directory), drawn);
     PtyRun& run = *started;
@@ -376,7 +380,7 @@ TEST(WineConsole, CtrlCEndsTheRunWith255AndSavesNothing) {
     EXPECT_TRUE(run.screen().cursorVisible());
     std::string after;
     ASSERT_TRUE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", after));
-    EXPECT_EQ(after, start.fileBytes);
+    EXPECT_EQ(after, before);
     EXPECT_EQ(Scenarios::strayFiles(directory.path), "");
 }
 
@@ -519,14 +523,10 @@ TEST(WineConsole, NothingOfAPasteAfterTheKeyThatEndsTheRunReachesTheShell) {
 // and then the break ends the run with "^C" and exit code 255. The file is
 // the old one or the new one, whole, and no temporary file stays.
 TEST(WineConsole, CtrlCDuringASaveLetsTheSaveEnd) {
-    const uint8_t before[5] = {2, 14, 4, 15, 12}, after[5] = {3, 14, 4, 15, 12};
     for (bool letGo : {true, false}) {
         SCOPED_TRACE(letGo ? "PEL.CFG let go" : "PEL.CFG held to the end");
         Directory directory;
-        Scenario start;
-        start.file = Scenarios::FileKind::Bytes;
-        start.fileBytes = Scenarios::schemeFileBytes(before);
-        Scenarios::writeStartFiles(start, directory.path);
+        const std::string before = writeOldFile(directory.path);
         std::vector<std::string> steps = {"hold:PEL.CFG", startPelcfg, "shows:0:BRASS PELICAN config", "keys:cS",
                                           "file:PEL*.TMP", "ctrl-c"};
         if (letGo)
@@ -538,11 +538,11 @@ TEST(WineConsole, CtrlCDuringASaveLetsTheSaveEnd) {
         ASSERT_TRUE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", saved));
         if (letGo) {
             EXPECT_EQ(report.exitCode, 0);
-            EXPECT_EQ(saved, Scenarios::schemeFileBytes(after));
+            EXPECT_EQ(saved, Scenarios::schemeFileBytes(oldColoursAfterC));
             EXPECT_EQ(report.rowsWith("^C"), std::vector<int>{}) << report.text;
         } else {
             EXPECT_EQ(report.exitCode, 255);
-            EXPECT_EQ(saved, start.fileBytes);
+            EXPECT_EQ(saved, before);
             // The reason below the screen moved it up one row.
             EXPECT_EQ(report.rowsWith("Error saving PEL.CFG^C"), std::vector<int>{22}) << report.text;
             EXPECT_EQ(report.row(23).rfind(reasonStart, 0), 0u) << report.text;
