@@ -53,6 +53,11 @@ struct Replacement {
 uint32_t failedWith = 0;
 const char* failedBecause = nullptr;
 
+void forgetFailure() {
+    failedWith = 0;
+    failedBecause = nullptr;
+}
+
 void noteError() {
     failedWith = fileCalls.lastError();
     failedBecause = failedWith == 0 ? "Windows gave no reason" : nullptr;
@@ -105,7 +110,7 @@ bool renameRetrying(Rename rename) {
 }
 
 int openRead(const char* name) {
-    wchar_t path[maxPath];
+    static wchar_t path[maxPath];
     if (!fileCalls.widen(name, path))
         return -1;
     const FileHandle file = fileCalls.openForReading(path);
@@ -122,11 +127,10 @@ uint16_t readBytes(int handle, uint8_t* buffer, uint16_t size) {
 void closeFile(int handle) { forget(handle); }
 
 int beginReplace(const char* name) {
-    wchar_t given[maxPath];
+    static wchar_t given[maxPath];
     if (replacement.handle >= 0)
         return -1;
-    failedWith = 0;
-    failedBecause = nullptr;
+    forgetFailure();
     replacement.pausedMs = 0;
     if (!fileCalls.widen(name, given)) {
         noteError();
@@ -217,7 +221,7 @@ bool commitReplace(int handle) {
             placed = renameRetrying([] { return fileCalls.moveOver(replacement.temporary, replacement.target); });
     }
     if (placed) {
-        noteWords(nullptr);   // a failure on the way did not decide it
+        forgetFailure();   // a failure on the way did not decide it
         return true;
     }
     // With the old file gone, the new one, whole and flushed, is the only
