@@ -26,9 +26,11 @@ using Windows::Found;
 
 // ------------------------------------------------------------ the folder
 
-enum class Call { FullPath, Find, TemporaryName, OpenTruncated, Write, Flush, Close, Replace, MoveOver, Remove, Other };
-const char* const callNames[] = {"fullPath", "find", "temporaryName", "openTruncated", "write", "flush",
-                                 "close", "replace", "moveOver", "remove", "other"};
+enum class Call {
+    FullPath, Find, TemporaryName, OpenTruncated, Write, Flush, Close, Deletable, Replace, MoveOver, Remove, Other
+};
+const char* const callNames[] = {"fullPath", "find",      "temporaryName", "openTruncated", "write",  "flush",
+                                 "close",    "deletable", "replace",       "moveOver",      "remove", "other"};
 
 enum class Fault {
     None,
@@ -39,8 +41,15 @@ enum class Fault {
     // (ERROR_UNABLE_TO_MOVE_REPLACEMENT): the old file gone, the new one
     // still under its own name.
     Partly,
+    // The call is refused as another program's may be for a moment: access
+    // denied, or a sharing violation.
+    Denied,
+    Shared,
 };
-const char* const faultNames[] = {"none", "fail", "short", "full", "partly"};
+const char* const faultNames[] = {"none", "fail", "short", "full", "partly", "denied", "shared"};
+
+// The error codes the folder gives.
+constexpr uint32_t fileNotFound = 2, generalFailure = 31, diskFull = 112, unableToMoveReplacement = 1176;
 
 const std::wstring folderPath = L"C:\\GAME\\";
 
@@ -62,10 +71,33 @@ struct Folder {
     int faultAt = 0;                      // the nth call of the save (1-based; 0: none)
     Fault fault = Fault::None;
     Call everyCall = Call::Other;         // and every call of this kind fails
+    Fault everyFault = Fault::Fail;       // so
+    // The next calls that another program's hold on PEL.CFG stops
+    // (deletable, replace, moveOver) fail so.
+    int heldCalls = 0;
+    Fault heldFault = Fault::Denied;
+    int breakAt = 0;                      // Ctrl-C comes with the nth call of the save
     bool saveBegun = false;
     std::vector<Call> calls;
     int temporaries = 0;
+    uint32_t error = 0;                   // of the last call that failed
+    uint32_t pausedMs = 0;
 } folder;
+
+uint32_t errorOf(Fault fault) {
+    switch (fault) {
+    case Fault::Denied: return Windows::accessDenied;
+    case Fault::Shared: return Windows::sharingViolation;
+    case Fault::Partly: return unableToMoveReplacement;
+    default: return generalFailure;
+    }
+}
+
+// A failure of the call, with its error code.
+bool failed(uint32_t error) {
+    folder.error = error;
+    return false;
+}
 
 Fault meet(Call call) {
     if (call == Call::FullPath)
@@ -73,8 +105,14 @@ Fault meet(Call call) {
     if (!folder.saveBegun)
         return Fault::None;
     folder.calls.push_back(call);
+    if (int(folder.calls.size()) == folder.breakAt)
+        Memory::state().breakFlag = true;
+    if ((call == Call::Deletable || call == Call::Replace || call == Call::MoveOver) && folder.heldCalls > 0) {
+        --folder.heldCalls;
+        return folder.heldFault;
+    }
     if (call == folder.everyCall)
-        return Fault::Fail;
+        return folder.everyFault;
     if (int(folder.calls.size()) != folder.faultAt)
         return Fault::None;
     if (folder.fault == Fault::DiskFull) {
@@ -83,6 +121,10 @@ Fault meet(Call call) {
     }
     return folder.fault;
 }
+
+// Whether the call fails as a whole (Short, DiskFull and Partly are the
+// write's and the replace's own).
+bool failsOn(Fault fault) { return fault == Fault::Fail || fault == Fault::Denied || fault == Fault::Shared; }
 
 OpenFile* fileOf(FileHandle handle) {
     const size_t index = reinterpret_cast<size_t>(handle);
@@ -104,8 +146,11 @@ bool fakeWiden(const char* name, wchar_t* path) {
 }
 
 size_t fakeFullPath(const wchar_t* path, wchar_t* full, wchar_t** namePart) {
-    if (meet(Call::FullPath) == Fault::Fail)
+    const Fault fault = meet(Call::FullPath);
+    if (failsOn(fault)) {
+        failed(errorOf(fault));
         return 0;
+    }
     const std::wstring whole = folderPath + path;
     whole.copy(full, whole.size());
     full[whole.size()] = L'\0';
@@ -114,12 +159,15 @@ size_t fakeFullPath(const wchar_t* path, wchar_t* full, wchar_t** namePart) {
 }
 
 Found fakeFind(const wchar_t* path) {
-    if (meet(Call::Find) == Fault::Fail)
+    const Fault fault = meet(Call::Find);
+    if (failsOn(fault)) {
+        failed(errorOf(fault));
         return Found::Unknown;
+    }
     const auto found = folder.files.find(path);
     if (found == folder.files.end())
         return Found::Missing;
-    return found->second.readOnly ? Found::NotWritable : Found::File;
+    return found->second.readOnly ? Found::ReadOnly : Found::File;
 }
 
 FileHandle fakeOpenForReading(const wchar_t* path) {
@@ -128,11 +176,16 @@ FileHandle fakeOpenForReading(const wchar_t* path) {
 }
 
 FileHandle fakeOpenTruncated(const wchar_t* path) {
-    if (meet(Call::OpenTruncated) == Fault::Fail)
+    const Fault fault = meet(Call::OpenTruncated);
+    if (failsOn(fault)) {
+        failed(errorOf(fault));
         return Windows::noFile;
+    }
     const auto found = folder.files.find(path);
-    if (found == folder.files.end() || found->second.readOnly)
+    if (found == folder.files.end() || found->second.readOnly) {
+        failed(found == folder.files.end() ? fileNotFound : Windows::accessDenied);
         return Windows::noFile;
+    }
     found->second.bytes.clear();
     return opened(path, true);
 }
@@ -152,8 +205,10 @@ bool fakeWrite(FileHandle handle, const void* data, uint32_t size, uint32_t* cou
     const Fault fault = meet(Call::Write);
     *count = 0;
     OpenFile* file = fileOf(handle);
-    if (fault == Fault::Fail || !file || !file->writable || folder.room == 0)
-        return false;   // ERROR_DISK_FULL where there is no room
+    if (failsOn(fault))
+        return failed(errorOf(fault));
+    if (!file || !file->writable || folder.room == 0)
+        return failed(folder.room == 0 ? diskFull : Windows::accessDenied);
     uint32_t taken = fault == Fault::Short ? size / 2 : size;
     taken = uint32_t(std::min<size_t>(taken, folder.room));
     std::string& bytes = folder.files[file->path].bytes;
@@ -166,7 +221,10 @@ bool fakeWrite(FileHandle handle, const void* data, uint32_t size, uint32_t* cou
     return true;
 }
 
-bool fakeFlush(FileHandle handle) { return meet(Call::Flush) != Fault::Fail && fileOf(handle); }
+bool fakeFlush(FileHandle handle) {
+    const Fault fault = meet(Call::Flush);
+    return failsOn(fault) ? failed(errorOf(fault)) : fileOf(handle) != nullptr;
+}
 
 bool fakeClose(FileHandle handle) {
     const Fault fault = meet(Call::Close);
@@ -174,12 +232,14 @@ bool fakeClose(FileHandle handle) {
     if (!file)
         return false;
     file->path.clear();   // the handle goes even where the close reports a failure
-    return fault != Fault::Fail;
+    return failsOn(fault) ? failed(errorOf(fault)) : true;
 }
 
 bool fakeTemporaryName(const wchar_t* in, wchar_t* name) {
-    if (meet(Call::TemporaryName) == Fault::Fail)
-        return false;
+    const Fault fault = meet(Call::TemporaryName);
+    if (failsOn(fault))
+        return failed(errorOf(fault));
+    EXPECT_EQ(std::wstring(in), folderPath) << "the temporary file in another folder";
     const std::wstring path = std::wstring(in) + L"PEL" + std::to_wstring(++folder.temporaries) + L".TMP";
     folder.files[path] = File{};
     path.copy(name, path.size());
@@ -188,27 +248,35 @@ bool fakeTemporaryName(const wchar_t* in, wchar_t* name) {
 }
 
 bool fakeRemove(const wchar_t* path) {
-    if (meet(Call::Remove) == Fault::Fail)
-        return false;
+    const Fault fault = meet(Call::Remove);
+    if (failsOn(fault))
+        return failed(errorOf(fault));
     const auto found = folder.files.find(path);
     if (found == folder.files.end() || found->second.readOnly)
-        return false;
+        return failed(found == folder.files.end() ? fileNotFound : Windows::accessDenied);
     folder.files.erase(found);
     return true;
+}
+
+bool fakeDeletable(const wchar_t* path) {
+    const Fault fault = meet(Call::Deletable);
+    if (failsOn(fault))
+        return failed(errorOf(fault));
+    return folder.files.count(path) ? true : failed(fileNotFound);
 }
 
 // Nothing changes where it fails (ERROR_UNABLE_TO_REMOVE_REPLACED), or,
 // with Partly, the old file goes.
 bool fakeReplace(const wchar_t* target, const wchar_t* replacement) {
     const Fault fault = meet(Call::Replace);
-    if (fault == Fault::Fail)
-        return false;
+    if (failsOn(fault))
+        return failed(errorOf(fault));
     const auto from = folder.files.find(replacement), to = folder.files.find(target);
     if (from == folder.files.end() || to == folder.files.end() || to->second.readOnly)
-        return false;
+        return failed(Windows::accessDenied);
     if (fault == Fault::Partly) {
         folder.files.erase(to);
-        return false;
+        return failed(errorOf(fault));
     }
     to->second.bytes = from->second.bytes;
     folder.files.erase(from);
@@ -216,17 +284,22 @@ bool fakeReplace(const wchar_t* target, const wchar_t* replacement) {
 }
 
 bool fakeMoveOver(const wchar_t* from, const wchar_t* to) {
-    if (meet(Call::MoveOver) == Fault::Fail)
-        return false;
+    const Fault fault = meet(Call::MoveOver);
+    if (failsOn(fault))
+        return failed(errorOf(fault));
     const auto source = folder.files.find(from);
     const auto target = folder.files.find(to);
     if (source == folder.files.end() || (target != folder.files.end() && target->second.readOnly))
-        return false;
+        return failed(source == folder.files.end() ? fileNotFound : Windows::accessDenied);
     const File moved = source->second;
     folder.files.erase(source);
     folder.files[to] = moved;
     return true;
 }
+
+uint32_t fakeLastError() { return folder.error; }
+
+void fakePause(uint32_t milliseconds) { folder.pausedMs += milliseconds; }
 
 // -------------------------------------------------------------- the runs
 
@@ -239,6 +312,9 @@ struct Outcome {
     int temporariesLeft = 0;
     bool temporaryNew = false;   // one of them holds the new content
     std::vector<Call> calls;
+    std::string reason;   // why the save failed: "error N", the words, or ""
+    uint32_t pausedMs = 0;
+    std::string row24;    // the screen's row 24, trailing blanks cut
 };
 
 std::string describe(bool overOldFile) {
@@ -252,16 +328,27 @@ struct FolderSetup {
     bool oldReadOnly = false;
 };
 
-Outcome runSave(const FolderSetup& setup, int faultAt, Fault fault, Call everyCall = Call::Other) {
-    folder = Folder{};
+std::string screenRow(int row) {
+    std::string text;
+    for (const Cell& cell : Memory::state().cells[row])
+        text += char(cell.character);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The folder as set up and scripted, with the first call of the save 1.
+Outcome runSave(const FolderSetup& setup, const Folder& script) {
+    folder = script;
     newFile = SaveDecisions::newFile(setup.oldPresent);
     if (setup.oldPresent)
         folder.files[folderPath + L"PEL.CFG"] = File{oldFile(), setup.oldReadOnly};
-    folder.faultAt = faultAt;
-    folder.fault = fault;
-    folder.everyCall = everyCall;
     Outcome o;
     o.exitCode = SaveDecisions::runColourKeyAndSave(Windows::fileServices());
+    uint32_t error = 0;
+    const char* words = nullptr;
+    if (Windows::saveFailure(error, words))
+        o.reason = words ? words : "error " + std::to_string(error);
+    o.pausedMs = folder.pausedMs;
+    o.row24 = screenRow(23);
     o.pelCfg = describe(setup.oldPresent);
     for (const auto& f : folder.files)
         if (f.first != folderPath + L"PEL.CFG") {
@@ -273,6 +360,14 @@ Outcome runSave(const FolderSetup& setup, int faultAt, Fault fault, Call everyCa
         if (!f.path.empty())
             ADD_FAILURE() << "a handle left open";
     return o;
+}
+
+Outcome runSave(const FolderSetup& setup, int faultAt, Fault fault, Call everyCall = Call::Other) {
+    Folder script;
+    script.faultAt = faultAt;
+    script.fault = fault;
+    script.everyCall = everyCall;
+    return runSave(setup, script);
 }
 
 std::string callList(const std::vector<Call>& calls) { return SaveDecisions::callList(calls, callNames); }
@@ -290,7 +385,7 @@ TEST(WindowsSaveDecisions, APlainSaveReplacesTheOldFile) {
         EXPECT_EQ(o.pelCfg, "new");
         EXPECT_EQ(o.temporariesLeft, 0);
         EXPECT_EQ(callList(o.calls), std::string("fullPath find temporaryName openTruncated write flush close ") +
-                                         (present ? "replace" : "find moveOver"));
+                                         (present ? "deletable replace" : "find moveOver"));
     }
 }
 
@@ -303,33 +398,34 @@ struct NamedCase {
     int exitCode;
     const char* pelCfg;
     int temporariesLeft;
+    const char* reason;   // what the line after the run says; "" none
 };
 
 void PrintTo(const NamedCase& c, std::ostream* out) { *out << c.name; }
 
 const NamedCase namedCases[] = {
-    {"no_temporary_name", Call::TemporaryName, Fault::Fail, false, true, 1, "old", 0},
-    {"temporary_not_opened", Call::OpenTruncated, Fault::Fail, false, true, 1, "old", 0},
-    {"write_fails", Call::Write, Fault::Fail, false, true, 1, "old", 0},
-    {"write_fails_no_old_file", Call::Write, Fault::Fail, false, false, 1, "absent", 0},
+    {"no_temporary_name", Call::TemporaryName, Fault::Fail, false, true, 1, "old", 0, "error 31"},
+    {"temporary_not_opened", Call::OpenTruncated, Fault::Fail, false, true, 1, "old", 0, "error 31"},
+    {"write_fails", Call::Write, Fault::Fail, false, true, 1, "old", 0, "error 31"},
+    {"write_fails_no_old_file", Call::Write, Fault::Fail, false, false, 1, "absent", 0, "error 31"},
     // WriteFile may take part of the bytes: the rest goes in the next call.
-    {"write_short", Call::Write, Fault::Short, true, true, 1, "old", 0},
-    {"write_short_once", Call::Write, Fault::Short, false, true, 0, "new", 0},
-    {"disk_full", Call::Write, Fault::DiskFull, false, true, 1, "old", 0},
-    {"flush_fails", Call::Flush, Fault::Fail, false, true, 1, "old", 0},
+    {"write_short", Call::Write, Fault::Short, true, true, 1, "old", 0, "the disk took no more bytes"},
+    {"write_short_once", Call::Write, Fault::Short, false, true, 0, "new", 0, ""},
+    {"disk_full", Call::Write, Fault::DiskFull, false, true, 1, "old", 0, "error 112"},
+    {"flush_fails", Call::Flush, Fault::Fail, false, true, 1, "old", 0, "error 31"},
     // ReplaceFileW left both files: a plain rename over the old one.
-    {"replace_fails", Call::Replace, Fault::Fail, false, true, 0, "new", 0},
-    {"replace_and_move_fail", Call::Replace, Fault::Fail, false, true, 1, "old", 0},
-    {"move_fails_no_old_file", Call::MoveOver, Fault::Fail, false, false, 1, "absent", 0},
+    {"replace_fails", Call::Replace, Fault::Fail, false, true, 0, "new", 0, ""},
+    {"replace_and_move_fail", Call::Replace, Fault::Fail, false, true, 1, "old", 0, "error 31"},
+    {"move_fails_no_old_file", Call::MoveOver, Fault::Fail, false, false, 1, "absent", 0, "error 31"},
     // The temporary file cannot be deleted after a failure: it stays, and
     // the old file too.
-    {"flush_fails_and_no_delete", Call::Flush, Fault::Fail, false, true, 1, "old", 1},
+    {"flush_fails_and_no_delete", Call::Flush, Fault::Fail, false, true, 1, "old", 1, "error 31"},
     // ReplaceFileW took the old file away and failed: the rename puts the
     // new one in its place; should that fail too, the new one stays as the
     // only copy, under its own name.
-    {"replace_fails_partly", Call::Replace, Fault::Partly, false, true, 0, "new", 0},
-    {"replace_fails_partly_and_move_fails", Call::Replace, Fault::Partly, false, true, 1, "absent", 1},
-    {"old_file_read_only", Call::Other, Fault::None, false, true, 1, "old", 0},
+    {"replace_fails_partly", Call::Replace, Fault::Partly, false, true, 0, "new", 0, ""},
+    {"replace_fails_partly_and_move_fails", Call::Replace, Fault::Partly, false, true, 1, "absent", 1, "error 31"},
+    {"old_file_read_only", Call::Other, Fault::None, false, true, 1, "old", 0, "it is marked read-only"},
 };
 
 class WindowsSaveFault : public ::testing::TestWithParam<NamedCase> {};
@@ -345,15 +441,20 @@ TEST_P(WindowsSaveFault, EndsAsTheTableSays) {
         at = SaveDecisions::whereIs(calls, c.call);
         ASSERT_GT(at, 0) << "the plain save makes no " << callNames[int(c.call)] << ": " << callList(calls);
     }
-    Call every = c.every ? c.call : Call::Other;
+    Folder script;
+    script.faultAt = at;
+    script.fault = c.every ? Fault::None : c.fault;
+    script.everyCall = c.every ? c.call : Call::Other;
+    script.everyFault = c.every ? c.fault : Fault::Fail;
     if (std::string(c.name) == "replace_and_move_fail" || std::string(c.name) == "replace_fails_partly_and_move_fails")
-        every = Call::MoveOver;
+        script.everyCall = Call::MoveOver;
     if (std::string(c.name) == "flush_fails_and_no_delete")
-        every = Call::Remove;
-    const Outcome o = runSave(setup, at, c.every ? Fault::None : c.fault, every);
+        script.everyCall = Call::Remove;
+    const Outcome o = runSave(setup, script);
     EXPECT_EQ(o.exitCode, c.exitCode) << callList(o.calls);
     EXPECT_EQ(o.pelCfg, c.pelCfg) << callList(o.calls);
     EXPECT_EQ(o.temporariesLeft, c.temporariesLeft) << callList(o.calls);
+    EXPECT_EQ(o.reason, c.reason) << callList(o.calls);
     EXPECT_EQ(breaksTheRule(setup, o), "");
 }
 
@@ -364,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, WindowsSaveFault, ::testing::ValuesIn(namedCase
 // also with every rename over, or every delete, failing.
 TEST(WindowsSaveDecisions, EveryFaultAtEveryCallKeepsTheRule) {
     for (bool present : {true, false})
-        for (Fault fault : {Fault::Fail, Fault::Short, Fault::DiskFull, Fault::Partly})
+        for (Fault fault : {Fault::Fail, Fault::Short, Fault::DiskFull, Fault::Partly, Fault::Denied, Fault::Shared})
             for (Call every : {Call::Other, Call::MoveOver, Call::Remove})
             for (size_t at = 1;; ++at) {
                 FolderSetup setup;
@@ -378,12 +479,82 @@ TEST(WindowsSaveDecisions, EveryFaultAtEveryCallKeepsTheRule) {
                                           (present ? "; over an old file" : "; no old file") +
                                           (every != Call::Other ? std::string("; every ") + callNames[int(every)] + " failing" : "");
                 EXPECT_EQ(breaksTheRule(setup, o), "") << where;
-                const bool deleteFailed = (hit == Call::Remove && fault == Fault::Fail) || every == Call::Remove;
+                // A failed save says why; a save that succeeded says nothing.
+                EXPECT_EQ(o.reason.empty(), o.exitCode == 0) << where << ": " << o.reason;
+                EXPECT_LE(o.pausedMs, 1000u) << where;
+                const bool deleteFailed = (hit == Call::Remove && failsOn(fault)) || every == Call::Remove;
                 const bool onlyCopy = o.exitCode == 1 && o.pelCfg == "absent" && present;
                 if (!deleteFailed) {
                     EXPECT_EQ(o.temporariesLeft, onlyCopy ? 1 : 0) << where;
                 }
             }
+}
+
+// Another program holds PEL.CFG, or renames over it, and Windows refuses
+// the save's calls as access denied or a sharing violation: once, and the
+// save goes through after a short pause; or for good, and after about a
+// second in all the save fails as any failed rename does.
+TEST(WindowsSaveDecisions, ACallRefusedForAMomentIsMadeAgain) {
+    for (bool present : {true, false})
+        for (Fault refusal : {Fault::Denied, Fault::Shared})
+            for (bool forGood : {false, true}) {
+                FolderSetup setup;
+                setup.oldPresent = present;
+                Folder script;
+                script.heldCalls = forGood ? 1000 : 1;
+                script.heldFault = refusal;
+                const Outcome o = runSave(setup, script);
+                SCOPED_TRACE(std::string(present ? "over an old file" : "no old file") + ", " + faultNames[int(refusal)] +
+                             (forGood ? " for good" : " once") + ": " + callList(o.calls));
+                EXPECT_EQ(breaksTheRule(setup, o), "");
+                EXPECT_EQ(o.temporariesLeft, 0);
+                if (!forGood) {
+                    EXPECT_EQ(o.exitCode, 0);
+                    EXPECT_EQ(o.pelCfg, "new");
+                    EXPECT_EQ(o.reason, "");
+                    EXPECT_LE(o.pausedMs, 50u);
+                    continue;
+                }
+                EXPECT_EQ(o.exitCode, 1);
+                EXPECT_EQ(o.pelCfg, present ? "old" : "absent");
+                EXPECT_EQ(o.reason, "error " + std::to_string(errorOf(refusal)));
+                EXPECT_GE(o.pausedMs, 950u);
+                EXPECT_LE(o.pausedMs, 1000u);
+                EXPECT_LE(SaveDecisions::whereIs(o.calls, Call::Replace, 22), 0) << "a pause between tries";
+            }
+}
+
+// A break (Ctrl-C, Ctrl-Break, the window closing) that comes while the
+// save is under way, at any of its calls, does not stop it: after a save
+// that succeeded the run ends as after S, exit 0 and no "^C"; after one
+// that failed, with the failure display and then the break's "^C" and
+// exit code 255. The files are as after the same save without the break.
+TEST(WindowsSaveDecisions, ABreakDuringTheSaveLetsItEnd) {
+    for (bool present : {true, false})
+        for (Call failing : {Call::Other, Call::Write, Call::Flush, Call::Replace, Call::MoveOver}) {
+            FolderSetup setup;
+            setup.oldPresent = present;
+            Folder script;
+            script.everyCall = failing;
+            const Outcome without = runSave(setup, script);
+            for (int breakAt = 1; breakAt <= int(without.calls.size()); ++breakAt) {
+                script.breakAt = breakAt;
+                const Outcome o = runSave(setup, script);
+                SCOPED_TRACE(std::string("Ctrl-C at call ") + std::to_string(breakAt) + " of " + callList(o.calls) +
+                             (present ? "; over an old file" : "; no old file") + "; every " +
+                             callNames[int(failing)] + " failing");
+                EXPECT_EQ(callList(o.calls), callList(without.calls));
+                EXPECT_EQ(o.pelCfg, without.pelCfg);
+                EXPECT_EQ(o.temporariesLeft, without.temporariesLeft);
+                if (without.exitCode == 0) {
+                    EXPECT_EQ(o.exitCode, 0);
+                    EXPECT_EQ(o.row24.find("^C"), std::string::npos) << o.row24;
+                } else {
+                    EXPECT_EQ(o.exitCode, 255);
+                    EXPECT_EQ(o.row24.substr(28, 22), "Error saving PEL.CFG^C");
+                }
+            }
+        }
 }
 
 }  // namespace
@@ -393,6 +564,7 @@ namespace Windows {
 const FileHandle noFile = nullptr;
 const FileCalls fileCalls = {
     fakeWiden,  fakeFullPath, fakeFind,  fakeOpenForReading, fakeOpenTruncated, fakeRead,   fakeWrite,
-    fakeFlush,  fakeClose,    fakeTemporaryName, fakeRemove, fakeReplace,       fakeMoveOver,
+    fakeFlush,  fakeClose,    fakeTemporaryName, fakeRemove, fakeDeletable,     fakeReplace,
+    fakeMoveOver, fakeLastError, fakePause,
 };
 }  // namespace Windows

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/windows/command_line.h"
 
+#include <windows.h>
+
 #include <cstdio>
-#include <cstring>
+#include <cwchar>
+#include <string>
 
 #include "version/version.h"
 
@@ -29,27 +32,47 @@ const char usage[] =
 
 const char version[] = PELCFG_VERSION_TEXT;
 
-bool is(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
+bool is(const wchar_t* argument, const wchar_t* name) { return std::wcscmp(argument, name) == 0; }
 
 }  // namespace
 
-int handleArguments(int argc, char** argv) {
+int handleArguments(int argc, wchar_t** argv) {
     if (argc <= 1)
         return -1;
-    const char* argument = argv[1];
-    if (argc == 2 && (is(argument, "--help") || is(argument, "/?"))) {
+    const wchar_t* argument = argv[1];
+    if (argc == 2 && (is(argument, L"--help") || is(argument, L"/?"))) {
         std::fputs(usage, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (argc == 2 && is(argument, "--version")) {
+    if (argc == 2 && is(argument, L"--version")) {
         std::fputs(version, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     // An option alone is fine; anything beside it, or anything else, is not.
-    const bool known = is(argument, "--help") || is(argument, "/?") || is(argument, "--version");
-    std::fprintf(stderr, "pelcfg: unexpected argument \"%s\" (pelcfg --help tells what it takes)\n",
-                 known ? argv[2] : argument);
+    const bool known = is(argument, L"--help") || is(argument, L"/?") || is(argument, L"--version");
+    const std::wstring line = std::wstring(L"pelcfg: unexpected argument \"") + (known ? argv[2] : argument) +
+                              L"\" (pelcfg --help tells what it takes)";
+    writeError(line.c_str());
     return 2;
+}
+
+void writeError(const wchar_t* line) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode;
+    if (error != INVALID_HANDLE_VALUE && error && GetConsoleMode(error, &mode)) {
+        const std::wstring text = std::wstring(line) + L"\r\n";
+        DWORD written;
+        WriteConsoleW(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    const int length = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return;
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line, -1, &text[0], length, nullptr, nullptr);
+    text.back() = '\n';   // in place of the NUL; the C library makes it CR LF
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace Windows

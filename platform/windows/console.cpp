@@ -38,10 +38,19 @@ bool virtualTerminal;
 std::optional<TerminalScreen::Screen> screen;
 std::string output8;   // escape sequences not yet written
 
-// The cell path: what the window shows, and where the window is in the buffer.
+// The cell path: what the window shows, the window's size, and where in
+// the buffer the screen stands. That place is the window's top-left corner
+// as the window stood at the start, or when it last changed its size; it
+// is not taken from the window at each frame, so that a scroll of the
+// window (the mouse wheel, the scroll bar) leaves the history it shows as
+// it was, and the screen and the prompt after it stay in one place. The
+// program draws in the buffer the user has, as the terminal build draws on
+// the terminal's screen: a buffer of its own would have to follow the
+// window's size, and be copied back at the end so that the last screen, a
+// failed save's display and the line below it stay for the user to read.
 ScreenEncoding::Frame shown;
 bool shownKnown = false;
-int windowLeft, windowTop, windowColumns, windowRows;
+int originLeft, originTop, windowColumns, windowRows;
 bool noticeShown = false;
 
 KeyQueue keys;
@@ -68,23 +77,36 @@ void writeText(const std::string& utf8) {
     }
 }
 
+// A new size takes the window's place as the screen's; so does a buffer
+// that no longer holds the screen where it stood.
 bool readWindow() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(output, &info))
         return false;
-    const int left = info.srWindow.Left, top = info.srWindow.Top;
     const int width = info.srWindow.Right - info.srWindow.Left + 1, height = info.srWindow.Bottom - info.srWindow.Top + 1;
-    const bool changed = left != windowLeft || top != windowTop || width != windowColumns || height != windowRows;
-    windowLeft = left;
-    windowTop = top;
-    windowColumns = width;
-    windowRows = height;
-    screen->setTerminalSize(width, height);
+    const bool outside = originLeft + width > info.dwSize.X || originTop + height > info.dwSize.Y;
+    const bool changed = width != windowColumns || height != windowRows || outside;
     if (changed) {
+        originLeft = info.srWindow.Left;
+        originTop = info.srWindow.Top;
         shownKnown = false;
         noticeShown = false;
     }
+    windowColumns = width;
+    windowRows = height;
+    screen->setTerminalSize(width, height);
     return changed;
+}
+
+// The window back over the screen, where the user scrolled it away.
+void showTheScreen() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(output, &info) || (info.srWindow.Left == originLeft && info.srWindow.Top == originTop))
+        return;
+    const SMALL_RECT window = {static_cast<SHORT>(originLeft), static_cast<SHORT>(originTop),
+                               static_cast<SHORT>(originLeft + windowColumns - 1),
+                               static_cast<SHORT>(originTop + windowRows - 1)};
+    SetConsoleWindowInfo(output, TRUE, &window);
 }
 
 // --- the cell path
@@ -103,13 +125,13 @@ void writeRows(const ScreenEncoding::Frame& frame, int first, int last) {
             cells[(row - first) * columns + column] = charInfo(frame.cells[row][column]);
     const COORD size = {static_cast<SHORT>(columns), static_cast<SHORT>(last - first + 1)};
     const COORD from = {0, 0};
-    SMALL_RECT area = {static_cast<SHORT>(windowLeft), static_cast<SHORT>(windowTop + first),
-                       static_cast<SHORT>(windowLeft + columns - 1), static_cast<SHORT>(windowTop + last)};
+    SMALL_RECT area = {static_cast<SHORT>(originLeft), static_cast<SHORT>(originTop + first),
+                       static_cast<SHORT>(originLeft + columns - 1), static_cast<SHORT>(originTop + last)};
     WriteConsoleOutputW(output, cells, size, from, &area);
 }
 
 void showCursor(const ScreenEncoding::Frame& frame, bool visible) {
-    const COORD at = {static_cast<SHORT>(windowLeft + frame.cursorColumn), static_cast<SHORT>(windowTop + frame.cursorRow)};
+    const COORD at = {static_cast<SHORT>(originLeft + frame.cursorColumn), static_cast<SHORT>(originTop + frame.cursorRow)};
     SetConsoleCursorPosition(output, at);
     CONSOLE_CURSOR_INFO cursor = foundCursor;
     cursor.bVisible = visible;
@@ -117,15 +139,17 @@ void showCursor(const ScreenEncoding::Frame& frame, bool visible) {
 }
 
 // The hand-back of the cells: the cursor shown at the start of the row
-// below row 24, wherever the program left it, so that the prompt that
-// follows comes below the screen. A window of 24 rows scrolls by one line
-// for it, as the terminal build's does.
-void showBelowTheScreen() {
+// below what the program shows (row 24 of its screen, or the notice's last
+// line), wherever the program left it, so that the prompt that follows
+// comes on a line of its own below it. Where that is past the window's
+// last row (a window of 24 rows, or a notice that fills the window), the
+// window scrolls by one line for it, as the terminal build's does.
+void showCursorBelow(int shownRows) {
     ScreenEncoding::Frame below;
     below.cursorColumn = 0;
-    below.cursorRow = static_cast<uint8_t>(windowRows > rows - 1 ? rows - 1 : rows - 2);
+    below.cursorRow = static_cast<uint8_t>(shownRows < windowRows ? shownRows : windowRows - 1);
     showCursor(below, true);
-    if (windowRows <= rows - 1)
+    if (shownRows >= windowRows)
         writeText("\r\n");
 }
 
@@ -133,7 +157,7 @@ void showBelowTheScreen() {
 void blankRow(int row, int fromColumn) {
     if (fromColumn >= windowColumns)
         return;
-    const COORD at = {static_cast<SHORT>(windowLeft + fromColumn), static_cast<SHORT>(windowTop + row)};
+    const COORD at = {static_cast<SHORT>(originLeft + fromColumn), static_cast<SHORT>(originTop + row)};
     const DWORD count = static_cast<DWORD>(windowColumns - fromColumn);
     DWORD done;
     FillConsoleOutputCharacterW(output, L' ', count, at, &done);
@@ -146,7 +170,7 @@ void showNotice() {
         blankRow(row, 0);
     const std::vector<std::string> lines = screen->noticeLines();
     for (size_t line = 0; line < lines.size(); ++line) {
-        const COORD at = {static_cast<SHORT>(windowLeft), static_cast<SHORT>(windowTop + line)};
+        const COORD at = {static_cast<SHORT>(originLeft), static_cast<SHORT>(originTop + line)};
         DWORD done;
         WriteConsoleOutputCharacterA(output, lines[line].data(), static_cast<DWORD>(lines[line].size()), at, &done);
     }
@@ -162,8 +186,10 @@ void clearAround() {
 void presentCells() {
     const ScreenEncoding::Frame& frame = screen->frame();
     if (screen->tooSmall()) {
-        if (!noticeShown)
+        if (!noticeShown) {
             showNotice();
+            showTheScreen();
+        }
         noticeShown = true;
         return;
     }
@@ -177,9 +203,14 @@ void presentCells() {
         }
     if (last >= 0)
         writeRows(frame, first, last);
-    if (!shownKnown || frame.cursorColumn != shown.cursorColumn || frame.cursorRow != shown.cursorRow ||
-        frame.cursorVisible != shown.cursorVisible)
+    const bool cursorMoved = !shownKnown || frame.cursorColumn != shown.cursorColumn ||
+                             frame.cursorRow != shown.cursorRow || frame.cursorVisible != shown.cursorVisible;
+    if (cursorMoved)
         showCursor(frame, frame.cursorVisible);
+    // A key that changes the screen brings it back into view, as typing
+    // does in a console.
+    if (last >= 0 || cursorMoved)
+        showTheScreen();
     shown = frame;
     shownKnown = true;
 }
@@ -200,6 +231,10 @@ void flush() {
 
 // --- keys
 
+// A paste comes as key events, with nothing that marks it in every console
+// (and no time between its keys that typing could not have too): its keys
+// act as typed ones, and what is left of it when the run ends is dropped,
+// never passed to the shell.
 void readEvents() {
     INPUT_RECORD records[64];
     DWORD count = 0;
@@ -356,20 +391,10 @@ void raiseBreak() {
         SetEvent(wake);
 }
 
-void holdScreen(const char* line) {
-    if (!opened)
-        return;
-    flush();
-    readWindow();
-    const int row = windowRows >= rows ? rows - 1 : rows - 3;
-    if (windowRows <= row || windowColumns <= 0)
-        return;   // nowhere to say it: better no wait than a silent one
-    // The characters alone: the row keeps the colours the program left on it.
-    const COORD at = {static_cast<SHORT>(windowLeft), static_cast<SHORT>(windowTop + row)};
-    DWORD done;
-    WriteConsoleOutputCharacterA(output, line, static_cast<DWORD>(std::strlen(line)), at, &done);
-    // Keys typed before the line showed do not answer it.
-    FlushConsoleInputBuffer(input);
+namespace {
+
+// Until a key is pressed, Ctrl-C, Ctrl-Break or the window closing.
+void waitForAnyKey() {
     const HANDLE waitOn[2] = {input, wake};
     while (!breakFlag) {
         const DWORD woke = WaitForMultipleObjects(2, waitOn, FALSE, INFINITE);
@@ -385,6 +410,31 @@ void holdScreen(const char* line) {
     }
 }
 
+}  // namespace
+
+void holdScreen(const char* line) {
+    if (!opened)
+        return;
+    flush();
+    readWindow();
+    if (!virtualTerminal)
+        showTheScreen();
+    const int row = windowRows >= rows ? rows - 1 : rows - 3;
+    if (windowRows <= row || windowColumns <= 0)
+        return;   // nowhere to say it: better no wait than a silent one
+    // The characters alone: the row keeps the colours the program left on it.
+    const COORD at = {static_cast<SHORT>(originLeft), static_cast<SHORT>(originTop + row)};
+    const DWORD length = static_cast<DWORD>(std::strlen(line));
+    DWORD done;
+    WriteConsoleOutputCharacterA(output, line, length, at, &done);
+    // Keys typed before the line showed do not answer it.
+    FlushConsoleInputBuffer(input);
+    waitForAnyKey();
+    // Answered, the line goes again: what comes after it (the reason on
+    // standard error, the prompt where the window stays) takes its row.
+    FillConsoleOutputCharacterW(output, L' ', length, at, &done);
+}
+
 void restoreConsole() {
     if (!opened.exchange(false))
         return;
@@ -394,12 +444,20 @@ void restoreConsole() {
         output8.clear();
     } else {
         flush();
-        if (screen->fullScreen() && !screen->tooSmall())
-            showBelowTheScreen();
+        if (screen->fullScreen()) {
+            showTheScreen();
+            if (!screen->tooSmall())
+                showCursorBelow(rows - 1);
+            else if (noticeShown)
+                showCursorBelow(static_cast<int>(screen->noticeLines().size()));
+        }
     }
     CONSOLE_CURSOR_INFO cursor = foundCursor;
     cursor.bVisible = TRUE;
     SetConsoleCursorInfo(output, &cursor);
+    // What is still to be read (the rest of a paste, keys typed ahead) was
+    // meant for this program: the shell after it must not run it.
+    FlushConsoleInputBuffer(input);
     SetConsoleMode(input, foundInputMode);
     SetConsoleMode(output, foundOutputMode);
     if (virtualTerminal)

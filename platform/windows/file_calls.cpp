@@ -4,23 +4,55 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 namespace {
 
+using Windows::maxPath;
+
 bool widen(const char* name, wchar_t* path) {
-    return MultiByteToWideChar(CP_ACP, 0, name, -1, path, MAX_PATH) > 0;
+    return MultiByteToWideChar(CP_ACP, 0, name, -1, path, static_cast<int>(maxPath)) > 0;
 }
 
+// GetFullPathNameW itself goes past MAX_PATH; the long form's prefix goes
+// before what it gives, the UNC form's in place of its two backslashes.
 size_t fullPath(const wchar_t* path, wchar_t* full, wchar_t** namePart) {
-    const DWORD length = GetFullPathNameW(path, MAX_PATH, full, namePart);
-    return length < MAX_PATH ? length : 0;
+    static wchar_t plain[maxPath];
+    wchar_t* part = nullptr;
+    const DWORD length = GetFullPathNameW(path, maxPath, plain, &part);
+    if (length == 0 || length >= maxPath || !part)
+        return 0;
+    const wchar_t* prefix = L"\\\\?\\";
+    const wchar_t* rest = plain;
+    if (plain[0] == L'\\' && plain[1] == L'\\') {
+        if (plain[2] == L'?' || plain[2] == L'.') {
+            prefix = L"";   // in the long or the device form already
+        } else {
+            prefix = L"\\\\?\\UNC\\";
+            rest = plain + 2;
+        }
+    }
+    const size_t prefixLength = std::wcslen(prefix), restLength = length - static_cast<size_t>(rest - plain);
+    if (prefixLength + restLength >= maxPath) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
+    std::wmemcpy(full, prefix, prefixLength);
+    std::wmemcpy(full + prefixLength, rest, restLength + 1);
+    *namePart = full + prefixLength + (part - rest);
+    return prefixLength + restLength;
 }
 
 Windows::Found find(const wchar_t* path) {
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? Windows::Found::Missing : Windows::Found::Unknown;
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE))
-        return Windows::Found::NotWritable;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return Windows::Found::Folder;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return Windows::Found::NotAFile;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return Windows::Found::ReadOnly;
     return Windows::Found::File;
 }
 
@@ -57,9 +89,43 @@ bool flush(HANDLE file) { return FlushFileBuffers(file); }
 
 bool close(HANDLE file) { return CloseHandle(file); }
 
-bool temporaryName(const wchar_t* folder, wchar_t* name) { return GetTempFileNameW(folder, L"PEL", 0, name) != 0; }
+// From a number of the moment on, as GetTempFileNameW counts, to the next
+// while the name is taken.
+bool temporaryName(const wchar_t* folder, wchar_t* name) {
+    const size_t length = std::wcslen(folder);
+    const wchar_t pattern[] = L"PEL0000.TMP";
+    if (length + sizeof pattern / sizeof pattern[0] > maxPath) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    std::wmemcpy(name, folder, length);
+    std::wmemcpy(name + length, pattern, sizeof pattern / sizeof pattern[0]);
+    const unsigned first = GetTickCount() ^ GetCurrentProcessId();
+    for (unsigned n = 0; n <= 0xFFFF; ++n) {
+        unsigned unique = (first + n) & 0xFFFF;
+        for (int digit = 6; digit >= 3; --digit, unique >>= 4)
+            name[length + digit] = L"0123456789ABCDEF"[unique & 0xF];
+        const HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
 
 bool remove(const wchar_t* path) { return DeleteFileW(path); }
+
+bool deletable(const wchar_t* path) {
+    const HANDLE file = CreateFileW(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
 
 bool replace(const wchar_t* target, const wchar_t* replacement) {
     return ReplaceFileW(target, replacement, nullptr, 0, nullptr, nullptr);
@@ -69,6 +135,10 @@ bool moveOver(const wchar_t* from, const wchar_t* to) {
     return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
+uint32_t lastError() { return GetLastError(); }
+
+void pause(uint32_t milliseconds) { Sleep(milliseconds); }
+
 }  // namespace
 
 namespace Windows {
@@ -77,7 +147,7 @@ const FileHandle noFile = INVALID_HANDLE_VALUE;
 
 const FileCalls fileCalls = {
     widen, fullPath, find, openForReading, openTruncated, read, write, flush, close,
-    temporaryName, remove, replace, moveOver,
+    temporaryName, remove, deletable, replace, moveOver, lastError, pause,
 };
 
 }  // namespace Windows
