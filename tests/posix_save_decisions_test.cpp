@@ -251,6 +251,12 @@ Fault meet(Call call) {
     return folder.fault;
 }
 
+// Counts the call; the errno its fault answers, or 0.
+int errorAt(Call call) {
+    const Fault f = meet(call);
+    return f.kind == Fault::Error ? f.error : 0;
+}
+
 bool noSlash(const char* path) {
     if (std::strchr(path, '/')) {
         ADD_FAILURE() << "the folder has no subfolders: " << path;
@@ -448,9 +454,8 @@ ssize_t fakePwrite(int fd, const void* data, size_t size, off_t at) {
 }
 
 int fakeStat(const char* path, struct stat* st) {
-    const Fault f = meet(Call::Stat);
-    if (f.kind == Fault::Error)
-        return fail(f.error);
+    if (const int e = errorAt(Call::Stat))
+        return fail(e);
     const Entry* e = follow(path);
     if (!e)
         return -1;
@@ -459,9 +464,8 @@ int fakeStat(const char* path, struct stat* st) {
 }
 
 int fakeLstat(const char* path, struct stat* st) {
-    const Fault f = meet(Call::Lstat);
-    if (f.kind == Fault::Error)
-        return fail(f.error);
+    if (const int e = errorAt(Call::Lstat))
+        return fail(e);
     if (!noSlash(path))
         return fail(ENOENT);
     const Entry* e = entryOf(path);
@@ -480,9 +484,8 @@ int fakeLstat(const char* path, struct stat* st) {
 }
 
 int fakeFstat(int fd, struct stat* st) {
-    const Fault f = meet(Call::Fstat);
-    if (f.kind == Fault::Error)
-        return fail(f.error);
+    if (const int e = errorAt(Call::Fstat))
+        return fail(e);
     const Descriptor* d = descriptorOf(fd);
     if (!d)
         return fail(EBADF);
@@ -491,9 +494,8 @@ int fakeFstat(int fd, struct stat* st) {
 }
 
 ssize_t fakeReadlink(const char* path, char* target, size_t size) {
-    const Fault f = meet(Call::Readlink);
-    if (f.kind == Fault::Error)
-        return fail(f.error);
+    if (const int e = errorAt(Call::Readlink))
+        return fail(e);
     const Entry* e = entryOf(path);
     if (!e)
         return fail(ENOENT);
@@ -503,12 +505,11 @@ ssize_t fakeReadlink(const char* path, char* target, size_t size) {
 }
 
 int fakeFaccessat(int at, const char* path, int mode, int flags) {
-    const Fault f = meet(Call::Faccessat);
     EXPECT_EQ(at, AT_FDCWD);
     EXPECT_EQ(mode, W_OK);
     EXPECT_EQ(flags, AT_EACCESS) << "the check is for the effective user";
-    if (f.kind == Fault::Error)
-        return fail(f.error);
+    if (const int e = errorAt(Call::Faccessat))
+        return fail(e);
     const Entry* e = follow(path);
     if (!e)
         return -1;
@@ -521,9 +522,8 @@ Inode* inodeOf(int fd) {
 }
 
 int fakeFchmod(int fd, mode_t mode) {
-    const Fault f = meet(Call::Fchmod);
-    if (f.kind == Fault::Error)
-        return fail(f.error);
+    if (const int e = errorAt(Call::Fchmod))
+        return fail(e);
     Inode* i = inodeOf(fd);
     if (!i)
         return fail(EBADF);
@@ -535,9 +535,8 @@ int fakeFchmod(int fd, mode_t mode) {
 
 // Root gives a file to anyone; its owner only to a group of theirs.
 int fakeFchown(int fd, uid_t owner, gid_t group) {
-    const Fault f = meet(Call::Fchown);
-    if (f.kind == Fault::Error)
-        return fail(f.error);
+    if (const int e = errorAt(Call::Fchown))
+        return fail(e);
     Inode* i = inodeOf(fd);
     if (!i)
         return fail(EBADF);
@@ -556,16 +555,14 @@ int fakeFchown(int fd, uid_t owner, gid_t group) {
 }
 
 int fakeFsync(int fd) {
-    const Fault f = meet(Call::Fsync);
-    if (f.kind == Fault::Error)
-        return fail(f.error);
+    if (const int e = errorAt(Call::Fsync))
+        return fail(e);
     return descriptorOf(fd) ? 0 : fail(EBADF);
 }
 
 int fakeFtruncate(int fd, off_t length) {
-    const Fault f = meet(Call::Ftruncate);
-    if (f.kind == Fault::Error)
-        return fail(f.error);
+    if (const int e = errorAt(Call::Ftruncate))
+        return fail(e);
     const Descriptor* d = descriptorOf(fd);
     if (!d || !writable(*d))
         return fail(EBADF);
@@ -591,9 +588,8 @@ int fakeLockWait(int fd, struct flock* lock) {
 }
 
 int fakeRename(const char* from, const char* to) {
-    const Fault f = meet(Call::Rename);
-    if (f.kind == Fault::Error)
-        return fail(f.error);
+    if (const int e = errorAt(Call::Rename))
+        return fail(e);
     if (!noSlash(from) || !noSlash(to))
         return fail(ENOENT);
     if (!folderWritable())
@@ -608,9 +604,8 @@ int fakeRename(const char* from, const char* to) {
 }
 
 int fakeUnlink(const char* path) {
-    const Fault f = meet(Call::Unlink);
-    if (f.kind == Fault::Error)
-        return fail(f.error);
+    if (const int e = errorAt(Call::Unlink))
+        return fail(e);
     if (!noSlash(path))
         return fail(ENOENT);
     if (!folderWritable())
@@ -621,9 +616,8 @@ int fakeUnlink(const char* path) {
 // The names come in the order opposite to their bytes', so that the case
 // lookup's own ordering shows.
 DIR* fakeOpendir(const char* path) {
-    const Fault f = meet(Call::Opendir);
-    if (f.kind == Fault::Error)
-        return errno = f.error, nullptr;
+    if (const int e = errorAt(Call::Opendir))
+        return errno = e, nullptr;
     if (std::strcmp(path, ".") != 0)
         return errno = ENOENT, nullptr;
     folder.listings.emplace_back();
