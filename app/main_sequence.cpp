@@ -49,7 +49,7 @@ void runPelcfg(const Platform& thePlatform) {
     platform = &thePlatform;
     TextConsole::initialise(platform->console, endRun);
     VideoBios::initialise(platform->console);
-    ColourFile::initialise(platform->files, endRun);
+    ColourFile::initialise(platform->files);
 
     Colours::coloursChanged = false;
     VideoBios::setCursorVisible(true);
@@ -60,7 +60,7 @@ void runPelcfg(const Platform& thePlatform) {
     Colours::loadDefaultColours();
     ColourFile::loadColourFile();
     drawTitle();
-    Menu::runMenu();
+    Menu::runMenu(endRun);
     TextConsole::moveCursor(1, 24);
     VideoBios::setCursorVisible(true);
     endRun(0);

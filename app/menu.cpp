@@ -13,6 +13,8 @@ namespace {
 
 constexpr uint8_t escape = 27;
 
+void (*endRunWith)(uint8_t code);
+
 void writeMenuTexts() {
     TextConsole::moveCursor(1, 5);
     TextConsole::writeLine("Choose letter to cycle");
@@ -42,6 +44,28 @@ uint8_t readOrdinaryKey() {
     return key;
 }
 
+// The file layer only says whether the save worked: the failure display and
+// the end of the run are this program's own steps, which belong to the menu
+// that asked for the save.
+//
+// A break that came during the save did not stop it; after a failed one it
+// is acted on once the failure display is whole, and before the cursor
+// shows: its "^C" and line break take the cursor to row 25, which a
+// terminal of 24 rows has not, and which stays unseen only as long as
+// nothing shows there.
+[[noreturn]] void endWithSaveFailure() {
+    TextConsole::moveCursor(29, 24);
+    TextConsole::setTextBackground(4);
+    TextConsole::putText("Error saving PEL.CFG");
+    TextConsole::setTextBackground(0);
+    TextConsole::clearToEndOfLine();
+    TextConsole::actOnBreak();
+    VideoBios::setCursorVisible(true);
+    endRunWith(1);
+    for (;;) {
+    }
+}
+
 uint8_t upperCase(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key; }
 
 void actOn(uint8_t key) {
@@ -53,7 +77,11 @@ void actOn(uint8_t key) {
     case 'D': Colours::coloursChanged = true; Colours::incrementColour(scheme.mainForeground); break;
     case 'E': Colours::coloursChanged = true; Colours::incrementColour(scheme.highlight); break;
     case 'L': Colours::coloursChanged = true; Colours::loadDefaultColours(); break;
-    case 'S': ColourFile::saveColourFile(); Colours::coloursChanged = false; break;
+    case 'S':
+        if (!ColourFile::saveColourFile())
+            endWithSaveFailure();
+        Colours::coloursChanged = false;
+        break;
     default: break;
     }
 }
@@ -62,7 +90,8 @@ bool isSave(uint8_t key) { return key == 's' || key == 'S'; }
 
 }  // namespace
 
-void runMenu() {
+void runMenu(void (*endRun)(uint8_t code)) {
+    endRunWith = endRun;
     uint8_t quitAnswer = 'Y';
     uint8_t menuKey;
     do {

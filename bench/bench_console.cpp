@@ -42,7 +42,7 @@ void scrollUp(uint8_t attribute) {
         cell = Cell{' ', attribute};
 }
 
-void setCursor(uint8_t column, uint8_t row) {
+void setCursorCell(uint8_t column, uint8_t row) {
     if (current->ours)
         current->ours->setCursor(column, row);
     if (mirror && column < ScreenEncoding::columns && row < ScreenEncoding::rows) {
@@ -110,7 +110,7 @@ void exitProgram(uint8_t code) {
 }
 
 const Platform platform = {
-    {foundScreen, setMode3, putCells, scrollUp, setCursor, setCursorShape, beep, present,
+    {foundScreen, setMode3, putCells, scrollUp, setCursorCell, setCursorShape, beep, present,
      readKey, breakRaised, discardKeys, equipmentFlags},
     {openRead, read, close, beginReplace, write, commitReplace, abandonReplace},
     exitProgram,

@@ -15,7 +15,7 @@ set(PELCFG_CORE_SOURCES
   ${PELCFG_ROOT}/screen/preview.cpp
 )
 file(GLOB PELCFG_CORE_HEADERS CONFIGURE_DEPENDS ${PELCFG_ROOT}/app/*.h ${PELCFG_ROOT}/colours/*.h
-     ${PELCFG_ROOT}/screen/*.h ${PELCFG_ROOT}/platform/platform.h)
+     ${PELCFG_ROOT}/screen/*.h ${PELCFG_ROOT}/platform/platform.h ${PELCFG_ROOT}/version/*.h)
 
 # pelcfg_core_library(NAME): the core as a static library for the compiler
 # of the project at hand.

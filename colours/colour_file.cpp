@@ -3,15 +3,12 @@
 
 #include "colours/colour_scheme.h"
 #include "platform/platform.h"
-#include "screen/text_console.h"
-#include "screen/video_bios.h"
 
 namespace ColourFile {
 
 namespace {
 
 const FileServices* files;
-void (*endRunWith)(uint8_t code);
 
 const char fileName[] = "PEL.CFG";
 constexpr uint8_t carriageReturn = 0x0D;
@@ -87,30 +84,9 @@ struct Output {
     }
 };
 
-// A break that came during the save did not stop it; after a failed one it
-// is acted on once the failure display is whole, and before the cursor
-// shows: its "^C" and line break take the cursor to row 25, which a
-// terminal of 24 rows has not, and which stays unseen only as long as
-// nothing shows there.
-[[noreturn]] void failSave() {
-    TextConsole::moveCursor(29, 24);
-    TextConsole::setTextBackground(4);
-    TextConsole::putText("Error saving PEL.CFG");
-    TextConsole::setTextBackground(0);
-    TextConsole::clearToEndOfLine();
-    TextConsole::actOnBreak();
-    VideoBios::setCursorVisible(true);
-    endRunWith(1);
-    for (;;) {
-    }
-}
-
 }  // namespace
 
-void initialise(const FileServices& fileServices, void (*endRun)(uint8_t code)) {
-    files = &fileServices;
-    endRunWith = endRun;
-}
+void initialise(const FileServices& fileServices) { files = &fileServices; }
 
 void openLineReader(LineReader& reader, int handle) {
     reader.handle = handle;
@@ -218,18 +194,17 @@ uint16_t formatColourFile(uint8_t (&out)[longestColourFile]) {
     return output.length;
 }
 
-void saveColourFile() {
+bool saveColourFile() {
     uint8_t bytes[longestColourFile];
     const uint16_t length = formatColourFile(bytes);
     const int handle = files->beginReplace(fileName);
     if (handle < 0)
-        failSave();
+        return false;
     if (!files->write(handle, bytes, length)) {
         files->abandonReplace(handle);
-        failSave();
+        return false;
     }
-    if (!files->commitReplace(handle))
-        failSave();
+    return files->commitReplace(handle);
 }
 
 }  // namespace ColourFile

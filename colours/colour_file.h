@@ -9,18 +9,16 @@ struct FileServices;
 
 namespace ColourFile {
 
-// endRun ends the run after a failed save, as TextConsole's does after a
-// break; it does not return.
-void initialise(const FileServices& files, void (*endRun)(uint8_t code));
+void initialise(const FileServices& files);
 
 // Reads PEL.CFG over the scheme when it opens and all five values are valid;
 // otherwise leaves or restores the defaults. Never reports anything.
 void loadColourFile();
 
-// Writes the scheme to PEL.CFG and returns; on any failure shows the error
-// on row 24 and ends the run with exit code 1. The file already there is
-// only ever replaced by a complete new one.
-void saveColourFile();
+// Writes the scheme to PEL.CFG: true when it is saved, false on any
+// failure, which the caller shows. The file already there is only ever
+// replaced by a complete new one.
+bool saveColourFile();
 
 // One line as the reader sees it.
 struct TextLine {

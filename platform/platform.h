@@ -11,8 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The text screen and the keyboard. Positions here are 0-based: column 0-79,
-// row 0-24. Cells hold a code page 437 byte and a PC text attribute.
+// The text screen and the keyboard. Positions here are cell indexes,
+// 0-based: column 0-79, row 0-24 (the console above them counts from 1).
+// Cells hold a code page 437 byte and a PC text attribute.
 
 // One cell of the text screen, as every layer keeps it: the character and
 // its attribute (foreground bits 0-3, background 4-6, blink 7). Mode 3
@@ -50,8 +51,9 @@ struct ConsoleDevice {
     void (*putCells)(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t count, uint8_t attribute);
     // Rows 1-24 move up one row; row 24 becomes spaces in the attribute.
     void (*scrollUp)(uint8_t attribute);
-    // Where the cursor stands when a console operation is done.
-    void (*setCursor)(uint8_t column, uint8_t row);
+    // The cell where the cursor stands when a console operation is done,
+    // 0-based as every position here.
+    void (*setCursorCell)(uint8_t column, uint8_t row);
     // INT 10h function 01h: CH first scan line (bit 5 hides), CL last.
     void (*setCursorShape)(uint16_t shape);
     void (*beep)();

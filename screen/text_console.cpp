@@ -2,6 +2,7 @@
 #include "screen/text_console.h"
 
 #include "platform/platform.h"
+#include "screen/text_console_test_hooks.h"
 
 namespace TextConsole {
 
@@ -67,7 +68,7 @@ void putByte(uint8_t byte) {
 // The hardware cursor is placed once, when the operation is done: cells
 // carry their own positions, and only the end of an operation is seen.
 void finishOperation() {
-    device->setCursor(column, row);
+    device->setCursorCell(column, row);
     device->present();
 }
 
@@ -210,8 +211,7 @@ uint8_t readKey() {
     return key;
 }
 
-// Where the cursor stands, 1-based: only the console's tests ask, and they
-// declare these themselves.
+// The tests' hooks; the program never calls them, and its DOS link drops them.
 uint8_t cursorColumn() { return static_cast<uint8_t>(column + 1); }
 uint8_t cursorRow() { return static_cast<uint8_t>(row + 1); }
 

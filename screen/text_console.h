@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The PC text console in 80x25 colour text mode: a current attribute,
 // positioned output with the BIOS teletype rules, clearing, and keys.
-// Positions are 1-based (column, row). Every rule lives here; the device
-// beneath only stores cells and shows them.
+// Positions are 1-based (column, row); the device beneath counts its cells
+// from 0. Every rule lives here; the device only stores cells and shows them.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,8 @@ void setTextColour(uint8_t colour);
 void setTextBackground(uint8_t colour);
 void clearScreen();
 void clearToEndOfLine();
+// 1-based: column 1-80, row 1-25. A position outside that does nothing:
+// the cursor stays where it was, and the device hears nothing of it.
 void moveCursor(uint8_t column, uint8_t row);
 void writeText(const char* text);
 void writeText(char character);

@@ -10,14 +10,13 @@
 #include "platform/platform.h"
 #include "platform/memory/files.h"
 #include "platform/posix/files.h"
-#include "tests/support/memory_files.h"
 #include "tests/support/scenario.h"
 #include "tests/support/scheme_printer.h"
 
 namespace {
 
 std::vector<std::string> readLines(const std::string& bytes, int count, uint16_t chunk = 128) {
-    ColourFile::initialise(Memory::fileServices(bytes, chunk), MemoryFiles::unexpectedEnd);
+    ColourFile::initialise(Memory::fileServices(bytes, chunk));
     ColourFile::LineReader reader;
     ColourFile::openLineReader(reader, 0);
     std::vector<std::string> lines;
@@ -157,13 +156,13 @@ TEST(ColourFileWriter, ExactBytes) {
 // Every value in every field survives a save and a load through real files.
 TEST(ColourFileWriter, RoundTripOfEveryValue) {
     const Scenarios::TemporaryWorkingDirectory directory;
-    ColourFile::initialise(Posix::fileServices(), MemoryFiles::unexpectedEnd);
+    ColourFile::initialise(Posix::fileServices());
     for (int value = 0; value < 256; ++value) {
         const uint8_t v = static_cast<uint8_t>(value);
         const Colours::ColourScheme saved{v, static_cast<uint8_t>(v + 1), static_cast<uint8_t>(v + 2),
                                  static_cast<uint8_t>(v + 3), static_cast<uint8_t>(v + 4)};
         Colours::colourScheme = saved;
-        ColourFile::saveColourFile();
+        ASSERT_TRUE(ColourFile::saveColourFile()) << "value " << value;
         Colours::colourScheme = Colours::ColourScheme{9, 9, 9, 9, 9};
         ColourFile::loadColourFile();
         EXPECT_EQ(Colours::colourScheme, saved) << "value " << value;

@@ -118,7 +118,7 @@ protected:
     Colours::ColourScheme loadTimed(double& seconds) {
         static FileServices files;
         files = CountingFiles::services();
-        ColourFile::initialise(files, MemoryFiles::unexpectedEnd);
+        ColourFile::initialise(files);
         Colours::loadDefaultColours();
         const auto start = std::chrono::steady_clock::now();
         ColourFile::loadColourFile();
@@ -252,7 +252,7 @@ TEST_F(OddFiles, OnlyARegularFileIsRead) {
             alarm(5);
             static FileServices files;
             files = CountingFiles::services();
-            ColourFile::initialise(files, MemoryFiles::unexpectedEnd);
+            ColourFile::initialise(files);
             Colours::colourScheme.mainBackground = 9;
             ColourFile::loadColourFile();
             _exit(CountingFiles::bytesRead == 0 && Colours::colourScheme.mainBackground == 9 ? 0 : 1);

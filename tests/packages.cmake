@@ -86,7 +86,10 @@ endif()
 pelcfg_test_group(clang PELCFG_CLANGXX PELCFG_LIBFUZZER)
 
 find_program(PELCFG_DOSBOX dosbox)
-pelcfg_test_group(dosbox PELCFG_DOSBOX PELCFG_DOS_BUILD)
+# Full floppy images: made with mkfs.fat, filled and read back with mtools.
+find_program(PELCFG_MKFS_FAT mkfs.fat PATHS /sbin /usr/sbin)
+find_program(PELCFG_MTOOLS mtools)
+pelcfg_test_group(dosbox PELCFG_DOSBOX PELCFG_DOS_BUILD PELCFG_MKFS_FAT PELCFG_MTOOLS)
 
 # The benchmark, and its byte targets under make test: ncurses with wide
 # characters is the peer, libvterm checks both streams draw the frame.

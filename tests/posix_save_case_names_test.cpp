@@ -18,7 +18,6 @@
 #include "colours/colour_file.h"
 #include "colours/colour_scheme.h"
 #include "platform/posix/files.h"
-#include "tests/support/memory_files.h"
 #include "tests/support/memory_run.h"
 
 namespace {
@@ -62,7 +61,7 @@ std::map<std::string, std::string> folderNow() {
 }
 
 uint8_t loadedMainBackground() {
-    ColourFile::initialise(Posix::fileServices(), MemoryFiles::unexpectedEnd);
+    ColourFile::initialise(Posix::fileServices());
     Colours::loadDefaultColours();
     ColourFile::loadColourFile();
     return Colours::colourScheme.mainBackground;

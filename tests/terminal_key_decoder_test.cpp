@@ -83,12 +83,50 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     OtherSequences, Sequences,
     ::testing::Values(
-        Case{"\x1b[200~", {other}}, Case{"\x1b[25~", {other}}, Case{"\x1b[?1;2c", {other}},
+        Case{"\x1b[201~", {other}}, Case{"\x1b[25~", {other}}, Case{"\x1b[?1;2c", {other}},
         Case{"\x1b[12;40R", {other}}, Case{"\x1b[1;5E", {other}}, Case{"\x1b[2A", {other}},
         Case{"\x1b[>0;95;0c", {other}}, Case{"\x1b[ q", {other}}, Case{"\x1bOM", {other}},
         Case{"\x1b[[Z", {other}},
         Case{"\x1b[99999999999999999999999999999999~", {other}},
         Case{"\x1b[1;5Ac", {up, 'c'}}));
+
+// Mouse reports are no keys, whatever their bytes: a terminal left with
+// mouse reporting on sends them for clicks, the wheel and (mode 1003) every
+// move of the pointer. X10 puts 32 plus the button, column and row in one
+// byte each, so a click in columns 33-37, 44 or 51 has A-E, L or S among
+// them; mode 1005 sends values from 96 on in UTF-8.
+INSTANTIATE_TEST_SUITE_P(
+    MouseReports, Sequences,
+    ::testing::Values(
+        Case{"\x1b[M A!", {}}, Case{"\x1b[M B!", {}}, Case{"\x1b[M C!", {}}, Case{"\x1b[M D!", {}},
+        Case{"\x1b[M E!", {}}, Case{"\x1b[M L!", {}}, Case{"\x1b[M S!", {}},   // press, columns 33-37, 44, 51
+        Case{"\x1b[M#S!", {}}, Case{"\x1b[M#Ls", {}},                             // release
+        Case{"\x1b[M`C!", {}}, Case{"\x1b[MaS5", {}}, Case{"\x1b[MaA\x7f", {}},    // wheel up, down
+        Case{"\x1b[MCA!\x1b[MCB!\x1b[MCS!\x1b[MCS\"", {}},                          // 1003 motion
+        Case{"\x1b[M \x84!", {}}, Case{"\x1b[M \xe8\xff", {}},                      // X10 past column 95
+        Case{"\x1b[M \xc2\x84!", {}}, Case{"\x1b[M`\xc3\xa8\xc2\x98", {}},         // 1005: column 100; 200, row 120
+        Case{"\x1b[M\xc2\xa0\xc2\x84\xc2\x84", {}},                                 // 1005, the button too
+        Case{"\x1b[<0;51;1M", {}}, Case{"\x1b[<0;51;1m", {}}, Case{"\x1b[<65;33;5M", {}},
+        Case{"\x1b[<35;44;2M", {}},                                                 // SGR
+        Case{"\x1b[32;51;1M", {}}, Case{"\x1b[97;33;1M", {}},                        // urxvt
+        // A key in the same read, after the report, counts.
+        Case{"\x1b[M SAc", {'c'}}, Case{"\x1b[M \xc2\x84!s", {'s'}}, Case{"\x1b[<0;51;1Ma", {'a'}},
+        Case{"\x1b[M A\xc2" "b", {'b'}},   // a last value from C2 on in one byte (X10, row 162)
+        Case{"\x1b[MaS!\x1b[A", {up}}, Case{"\x1b[M A!\x1b", {27}},
+        // Cut short by a byte no report holds: that byte counts, and the next report is whole.
+        Case{"\x1b[M A\x1b[M S!", {}}, Case{"\x1b[M A\rc", {13, 'c'}}));
+
+// A bracketed paste (ESC [ 200 ~ to ESC [ 201 ~) is never input, whatever
+// it holds: ESC sequences, an S, a paste's end that is not one.
+INSTANTIATE_TEST_SUITE_P(
+    Pastes, Sequences,
+    ::testing::Values(
+        Case{"\x1b[200~S\x1b[201~", {}}, Case{"\x1b[200~Save\rls\r\x1b[201~", {}},
+        Case{"\x1b[200~\x1b[As\x1bOP\x1b\x1b[201x\x1b[20\x1b[201~", {}},
+        Case{"c\x1b[200~aS\x1b[201~d", {'c', 'd'}},
+        Case{"\x1b[200~\x1b[200~S\x1b[201~s", {'s'}},   // a start inside is text too
+        Case{"\x1b[200~\x1b[M S!\x1b[201~\x1b[MaS!e", {'e'}},
+        Case{"\x1b[200~S", {}}));   // never ended: the pause ends it
 
 // Alt+key (ESC and the key together) is an extended key, with the PC's
 // Alt scan code where it has one.
@@ -236,6 +274,55 @@ TEST(KeyDecoderTest, TheEscapeDelayComesFromEscdelayWhereItIsANumber) {
         EXPECT_EQ(KeyDecoding::escapeDelayFrom(c.text), c.ms) << (c.text ? c.text : "(unset)");
 }
 
+// Bytes in reads of their own, each at a time, then a long pause.
+struct Read {
+    const char* bytes;
+    uint64_t atMs;
+};
+
+struct SpreadCase {
+    const char* name;
+    std::vector<Read> reads;
+    Words keys;
+    uint64_t delayMs = KeyDecoding::defaultEscapeDelayMs;
+};
+
+void PrintTo(const SpreadCase& c, std::ostream* out) { *out << c.name; }
+
+class SpreadReports : public ::testing::TestWithParam<SpreadCase> {};
+
+TEST_P(SpreadReports, AreDroppedWholeAndEndAfterAPause) {
+    Decoder decoder(GetParam().delayMs);
+    Words out;
+    uint64_t lastMs = 0;
+    for (const Read& read : GetParam().reads) {
+        for (const char* byte = read.bytes; *byte; ++byte)
+            take(out, decoder.feed(static_cast<uint8_t>(*byte), read.atMs));
+        take(out, decoder.advance(read.atMs));
+        lastMs = read.atMs;
+    }
+    take(out, decoder.advance(lastMs + 100000));
+    EXPECT_FALSE(decoder.waiting());
+    EXPECT_EQ(out, GetParam().keys);
+}
+
+// A mouse report or a paste waits a second for its next byte, ten times
+// the ESC delay (or the ESC delay, where it is longer): its bytes may come
+// apart over a slow link as a key's do. A longer pause means its end was
+// lost; then it ends, so that keys count again.
+INSTANTIATE_TEST_SUITE_P(
+    Timing, SpreadReports,
+    ::testing::Values(
+        SpreadCase{"APasteOverThreeReads", {{"\x1b[200~Sa", 0}, {"ve\x1b[2", 400}, {"01~c", 800}}, {'c'}},
+        SpreadCase{"APasteWhoseEndComesApart", {{"\x1b[200~S\x1b", 0}, {"[201~", 900}, {"c", 900}}, {'c'}},
+        SpreadCase{"AnUnendedPasteEndsAfterASecond", {{"\x1b[200~S", 0}, {"s", 999}, {"c", 1999}}, {'c'}},
+        SpreadCase{"AMouseReportApart", {{"\x1b[M", 0}, {" S", 300}, {"!", 900}}, {}},
+        SpreadCase{"AMouseReportWhoseRestComesTooLate", {{"\x1b[M ", 0}, {"S!", 1000}}, {'S', '!'}},
+        SpreadCase{"AKeyAfterAnX10ReportEndingInC2", {{"\x1b[M A\xc2", 0}, {"c", 500}}, {'c'}},
+        SpreadCase{"ALongerEscapeDelayWaitsLonger",
+                   {{"\x1b[200~", 0}, {"S", 2500}, {"\x1b[201~", 5000}, {"c", 5000}}, {'c'}, 3000}),
+    [](const ::testing::TestParamInfo<SpreadCase>& info) { return std::string(info.param.name); });
+
 TEST(KeyDecoderTest, ResetForgetsAnUnfinishedSequence) {
     Decoder decoder;
     Words out;
@@ -245,6 +332,19 @@ TEST(KeyDecoderTest, ResetForgetsAnUnfinishedSequence) {
     EXPECT_FALSE(decoder.waiting());
     take(out, decoder.feed('A', 1));
     EXPECT_EQ(out, Words{'A'});
+}
+
+// The keyboard buffer emptied in the middle of a paste: the rest of the
+// paste is still on its way, and still no key.
+TEST(KeyDecoderTest, ResetKeepsDroppingAPasteThatHasBegun) {
+    Decoder decoder;
+    Words out;
+    for (char byte : std::string("\x1b[200~ab"))
+        take(out, decoder.feed(static_cast<uint8_t>(byte), 0));
+    decoder.reset();
+    for (char byte : std::string("S\x1b[201~c"))
+        take(out, decoder.feed(static_cast<uint8_t>(byte), 1));
+    EXPECT_EQ(out, Words{'c'});
 }
 
 }  // namespace

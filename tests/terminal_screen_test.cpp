@@ -216,17 +216,22 @@ TEST_F(TerminalScreenTest, RepaintDrawsEverythingAgain) {
     EXPECT_FALSE(terminal.cursorVisible());
 }
 
-// Each size the notice is shown in: its words wrapped to the width, on as
-// many rows as there are, and nothing past the terminal's edge.
+// Each size the notice is shown in: its words wrapped to the width, the
+// ways out on a line of their own, on as many rows as there are, and
+// nothing past the terminal's edge.
 TEST_F(TerminalScreenTest, TheNoticeFitsTheTerminalItIsShownIn) {
     struct Case {
         int columns, rows;
         std::vector<std::string> lines;
     };
+    const std::string ways = "ESC quits if no colour was changed; Ctrl-C quits without saving.";
     const Case cases[] = {
-        {79, 24, {"Please make the terminal at least 80x24 (it is 79x24)."}},
-        {80, 23, {"Please make the terminal at least 80x24 (it is 80x23)."}},
-        {20, 10, {"Please make the", "terminal at least", "80x24 (it is 20x10)."}},
+        {79, 24, {"Please make the terminal at least 80x24 (it is 79x24).", ways}},
+        {80, 23, {"Please make the terminal at least 80x24 (it is 80x23).", ways}},
+        {40, 8, {"Please make the terminal at least 80x24", "(it is 40x8).", "ESC quits if no colour was changed;",
+                 "Ctrl-C quits without saving."}},
+        {20, 10, {"Please make the", "terminal at least", "80x24 (it is 20x10).", "ESC quits if no", "colour was changed;",
+                  "Ctrl-C quits without", "saving."}},
         {16, 3, {"Please make the", "terminal at", "least 80x24 (it"}},
         {8, 2, {"Please", "make the"}},
         {5, 2, {"Pleas", "e"}},
@@ -243,6 +248,41 @@ TEST_F(TerminalScreenTest, TheNoticeFitsTheTerminalItIsShownIn) {
             EXPECT_EQ(rowText(terminal, row, c.columns + 1, true), row < int(c.lines.size()) ? c.lines[row] : "")
                 << c.columns << "x" << c.rows << ", row " << row + 1;
         EXPECT_FALSE(terminal.cursorVisible()) << c.columns << "x" << c.rows;
+        delete terminalScreen;
+        terminalScreen = nullptr;
+    }
+}
+
+// Which keys reach the program: all of them while the screen shows (and in
+// line mode); under the notice only ESC, from a terminal (27) or a PC
+// keyboard (scan code 1), so that no letter changes or saves colours unseen.
+TEST_F(TerminalScreenTest, UnderTheNoticeOnlyEscReachesTheProgram) {
+    const uint16_t typed[] = {'c', 'S', 's', 'L', 0x4800, 0x1F00, 27, 13, 0x011B, 0x0300, 'y'};
+    const struct {
+        const char* state;
+        int columns, rows;
+        bool fullScreen;
+        std::vector<uint16_t> taken;
+    } cases[] = {
+        {"80x24", 80, 24, true, std::vector<uint16_t>(std::begin(typed), std::end(typed))},
+        {"80x23", 80, 23, true, {27, 0x011B}},
+        {"20x10", 20, 10, true, {27, 0x011B}},
+        {"80x23 in line mode", 80, 23, false, std::vector<uint16_t>(std::begin(typed), std::end(typed))},
+    };
+    for (const auto& c : cases) {
+        start();
+        screen->setTerminalSize(c.columns, c.rows);
+        if (c.fullScreen)
+            TextConsole::setTextMode80x25();
+        KeyQueue keys;
+        for (uint16_t word : typed)
+            keys.push(word);
+        std::vector<uint16_t> taken;
+        uint16_t word;
+        while (screen->nextKey(keys, word))
+            taken.push_back(word);
+        EXPECT_EQ(taken, c.taken) << c.state;
+        EXPECT_TRUE(keys.empty()) << c.state;
         delete terminalScreen;
         terminalScreen = nullptr;
     }

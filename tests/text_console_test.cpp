@@ -6,12 +6,7 @@
 
 #include "platform/memory/console.h"
 #include "screen/text_console.h"
-
-// The console's own idea of the cursor, which only this test reads.
-namespace TextConsole {
-uint8_t cursorColumn();
-uint8_t cursorRow();
-}  // namespace TextConsole
+#include "screen/text_console_test_hooks.h"
 
 namespace {
 

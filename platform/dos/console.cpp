@@ -37,7 +37,7 @@ uint16_t cellOffset(uint8_t column, uint8_t row) {
     return static_cast<uint16_t>(pageStart + (row * screenColumns + column) * 2);
 }
 
-void setCursor(uint8_t column, uint8_t row) {
+void setCursorCell(uint8_t column, uint8_t row) {
     Dos::Registers r;
     r.x.ax = 0x0200;
     r.x.bx = static_cast<uint16_t>(page << 8);
@@ -152,7 +152,7 @@ void showCursor() { setCursorShape(visibleShape); }
 
 const ConsoleDevice& consoleDevice() {
     static const ConsoleDevice device = {
-        foundScreen, setMode3, putCells, scrollUp, setCursor,
+        foundScreen, setMode3, putCells, scrollUp, setCursorCell,
         setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
     };
     return device;

@@ -15,12 +15,17 @@ dosFileOpen:
     movb $0x3D, %ah
     jmp .Lcall
 
-/* create(name), with no attributes. */
+/* create(name) and createNew(name), with no attributes. */
     .globl dosFileCreate
 dosFileCreate:
-    movl %eax, %edx
+    movb $0x3C, %cl
+    jmp 1f
+    .globl dosFileCreateNew
+dosFileCreateNew:
+    movb $0x5B, %cl
+1:  movl %eax, %edx
+    movb %cl, %ah
     xorl %ecx, %ecx
-    movb $0x3C, %ah
     jmp .Lcall
 
 /* remove(name) */
@@ -40,6 +45,25 @@ dosFileRename:
     int $0x21
     popl %edi
     jmp .Lanswer
+
+/* diskSpace(space): 36h for the current drive (DL 0); its AX, BX and CX
+   into space in that order, through ES:DI. */
+    .globl dosDiskSpace
+dosDiskSpace:
+    pushl %ebx
+    pushl %edi
+    movl %eax, %edi
+    movb $0x36, %ah
+    xorw %dx, %dx
+    int $0x21
+    stosw
+    xchgw %bx, %ax
+    stosw
+    xchgw %cx, %ax
+    stosw
+    popl %edi
+    popl %ebx
+    retl
 
 /* read(handle, buffer, size), write(handle, data, size), close(handle):
    BX the handle, DS:DX the buffer, CX the size. */

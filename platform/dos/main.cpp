@@ -10,7 +10,7 @@
 // terminate address in our PSP, which leads to terminateHandler
 // (dos_handlers.S) and so to handBackAfterAbort, before it goes on to
 // the parent.
-#include "app/version.h"
+#include "version/version.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/console.h"
 #include "platform/dos/files.h"

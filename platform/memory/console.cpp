@@ -39,7 +39,7 @@ void scrollUp(uint8_t attribute) {
         cell = Cell{' ', attribute};
 }
 
-void setCursor(uint8_t column, uint8_t row) {
+void setCursorCell(uint8_t column, uint8_t row) {
     theState.cursorColumn = column;
     theState.cursorRow = row;
 }
@@ -70,7 +70,7 @@ void discardKeys() { theState.nextKey = theState.keyCount; }
 uint16_t equipmentFlags() { return theState.equipment; }
 
 const ConsoleDevice theDevice = {
-    foundScreen, setMode3, putCells, scrollUp, setCursor, setCursorShape,
+    foundScreen, setMode3, putCells, scrollUp, setCursorCell, setCursorShape,
     beep,      present,        readKey,     breakRaised, discardKeys, equipmentFlags,
 };
 

@@ -55,7 +55,13 @@ struct Terminal {
     volatile sig_atomic_t continueFlag = 0;   // SIGCONT: the terminal may have been used meanwhile
     // What a crashing program must still hand back, read by its handler.
     volatile sig_atomic_t rawSet = 0;
+    // The terminal marks pastes (bracketed paste), so that the decoder can
+    // drop them: on while the program's screen is up.
+    bool pasteMarked = false;
 };
+
+constexpr char pasteMarksOn[] = "\x1b[?2004h";
+constexpr char pasteMarksOff[] = "\x1b[?2004l";
 
 Terminal state;
 
@@ -98,8 +104,9 @@ void onContinue(int) {
 // and the signal then does what it does by default.
 void onFault(int signal) {
     if (state.rawSet) {
-        // Below row 24, as every way out leaves it, in the terminal's colours.
-        static const char reset[] = "\x1b[24H\x1b[0m\r\n\x1b[K\x1b[?25h";
+        // Pastes unmarked again; below row 24, as every way out leaves it,
+        // in the terminal's colours.
+        static const char reset[] = "\x1b[?2004l\x1b[24H\x1b[0m\r\n\x1b[K\x1b[?25h";
         if (state.screen && state.screen->fullScreen() && write(state.fd, reset, sizeof reset - 1) < 0) {
             // Nothing more can be done for the screen.
         }
@@ -248,6 +255,11 @@ void flush() {
         state.resizeFlag = 0;
         noteTerminalSize();
     }
+    // Line mode reads no key: only the full screen has pastes marked.
+    if (!state.pasteMarked && state.screen->fullScreen()) {
+        state.output += pasteMarksOn;
+        state.pasteMarked = true;
+    }
     state.screen->present(state.output);
     writeAll(state.output);
     state.output.clear();
@@ -278,7 +290,7 @@ void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t co
     state.screen->putCells(column, row, characters, count, attribute);
 }
 void scrollUp(uint8_t attribute) { state.screen->scrollUp(attribute); }
-void setCursor(uint8_t column, uint8_t row) { state.screen->setCursor(column, row); }
+void setCursorCell(uint8_t column, uint8_t row) { state.screen->setCursor(column, row); }
 void setCursorShape(uint16_t shape) { state.screen->setCursorShape(shape); }
 void beep() { state.output += '\a'; }
 // One frame per key: what the operations drew goes out when the program
@@ -335,12 +347,64 @@ void stopHere() {
     state.continueFlag = 1;
 }
 
-// Ctrl-Z: the terminal handed back as at the end of a run, then the stop.
-void suspend() {
-    state.suspendFlag = 0;
+// The last bytes of the program's output: pastes unmarked, then the
+// screen's hand-back, which the shell's lines follow.
+void writeHandBack() {
+    if (state.pasteMarked)
+        state.output += pasteMarksOff;
+    state.pasteMarked = false;
     state.screen->leave(state.output);
     writeAll(state.output);
     state.output.clear();
+}
+
+// The longest a hand-back waits for the rest of a paste.
+constexpr uint64_t pasteArrivingLimitMs = 2000;
+
+// At a hand-back, a paste may still be on its way: the flush of input
+// typed ahead takes only what has come, and the rest would reach the
+// shell, where every line runs as a command. So what has come is read
+// (a paste may have begun in it), and a paste or mouse report begun is
+// read to its end and dropped; the wait for its next byte is the
+// decoder's, and all of it at most pasteArrivingLimitMs. Pastes made
+// after the marks went off are the shell's.
+void dropInputArriving() {
+    const uint64_t giveUpAt = nowMs() + pasteArrivingLimitMs;
+    for (;;) {
+        uint64_t now = nowMs();
+        state.decoder.advance(now);   // a report whose end never came ends here
+        if (now >= giveUpAt)
+            return;
+        int timeout = 0;
+        if (state.decoder.insideReport()) {
+            const uint64_t until = state.decoder.deadline() < giveUpAt ? state.decoder.deadline() : giveUpAt;
+            timeout = until > now ? static_cast<int>(until - now) : 0;
+        }
+        struct pollfd terminal = {state.fd, POLLIN, 0};
+        const int ready = poll(&terminal, 1, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0 && state.decoder.insideReport())
+            continue;
+        if (ready <= 0 || !(terminal.revents & POLLIN))
+            return;
+        uint8_t bytes[1024];
+        const ssize_t count = read(state.fd, bytes, sizeof bytes);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (count <= 0)
+            return;
+        now = nowMs();
+        for (ssize_t i = 0; i < count; ++i)
+            state.decoder.feed(bytes[i], now);
+    }
+}
+
+// Ctrl-Z: the terminal handed back as at the end of a run, then the stop.
+void suspend() {
+    state.suspendFlag = 0;
+    writeHandBack();
+    dropInputArriving();
     tcsetattr(state.fd, TCSADRAIN, &state.foundModes);
     state.rawSet = 0;
     state.handedBack = true;
@@ -372,14 +436,11 @@ void resume() {
     if (setModes(rawModes(state.foundModes)) == 0)
         state.rawSet = 1;
     state.handedBack = false;
+    state.pasteMarked = false;   // marked again with the repaint: a shell may have unmarked them
     noteTerminalSize();
     state.screen->repaint();
     flush();
 }
-
-// Keys typed while the notice stands in for the screen are dropped: the
-// user cannot see what they would do.
-bool screenHidden() { return state.screen->fullScreen() && state.screen->tooSmall(); }
 
 uint16_t readKey() {
     for (;;) {
@@ -391,10 +452,9 @@ uint16_t readKey() {
             return 0;   // ends without a word more to the terminal
         if (state.resizeFlag)
             flush();   // repaints for the new size
-        if (screenHidden())
-            state.keys.clear();
-        if (!state.keys.empty())
-            return state.keys.pop();
+        uint16_t key;
+        if (state.screen->nextKey(state.keys, key))
+            return key;
         // The frame the program waits on; a break while it is written (the
         // terminal not taking output) is seen before the wait.
         flush();
@@ -433,7 +493,7 @@ void discardKeys() {
 uint16_t equipmentFlags() { return state.equipment; }
 
 const ConsoleDevice terminalConsole = {
-    foundScreen, setMode3, putCells, scrollUp, setCursor,
+    foundScreen, setMode3, putCells, scrollUp, setCursorCell,
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 
@@ -509,10 +569,8 @@ void release() {
     // Handed back at a suspend, or in the background: the terminal is the
     // shell's now, and stays as it is.
     const bool terminalOurs = state.fd >= 0 && !state.handedBack && inForeground();
-    if (state.opened && state.screen && terminalOurs) {
-        state.screen->leave(state.output);
-        writeAll(state.output);
-    }
+    if (state.opened && state.screen && terminalOurs)
+        writeHandBack();
     state.opened = false;
     state.output.clear();
     state.screen.reset();
@@ -522,7 +580,8 @@ void release() {
     }
     if (state.modesTaken) {
         // Keys typed but not read are dropped with the modes, so that
-        // nothing of an escape sequence lands in the shell.
+        // nothing of an escape sequence or a paste lands in the shell.
+        dropInputArriving();
         tcsetattr(state.fd, TCSAFLUSH, &state.foundModes);
         state.rawSet = 0;
         state.modesTaken = false;

@@ -71,6 +71,8 @@ uint16_t letterKey(uint8_t final) {
 }  // namespace
 
 void Decoder::reset() {
+    if (insideReport())
+        return;
     state = State::Ground;
     parameterLength = 0;
     unusual = false;
@@ -87,6 +89,12 @@ uint64_t escapeDelayFrom(const char* text) {
             ms = ms * 10 + static_cast<uint64_t>(*digit - '0');
     }
     return ms < longestEscapeDelayMs ? ms : longestEscapeDelayMs;
+}
+
+uint64_t Decoder::wait() const {
+    if (!insideReport())
+        return escapeDelayMs;
+    return escapeDelayMs > reportPatienceMs ? escapeDelayMs : reportPatienceMs;
 }
 
 Keys Decoder::feed(uint8_t byte, uint64_t nowMs) {
@@ -150,6 +158,63 @@ uint16_t Decoder::sequenceKey(uint8_t final) const {
     return otherExtendedKey;
 }
 
+// What the terminal sends of its own accord and no key makes: mouse
+// reports (a terminal may have been left with mouse reporting on) and the
+// start of a bracketed paste. True where the final byte ended such a
+// sequence: no key comes out of it.
+bool Decoder::takeReport(uint8_t final) {
+    if (state != State::Csi || unusual)
+        return false;
+    const char first = parameterLength > 0 ? parameters[0] : 0;
+    if (final == 'M' && parameterLength == 0) {
+        // X10 form (and mode 1005's): three values follow. (SCO keyboards'
+        // F1 is ESC [ M too; that terminal's keys are no keys here anyway,
+        // and with it the three bytes after F1 are dropped.)
+        state = State::Mouse;
+        mouseValuesLeft = 3;
+        mouseLeadByte = false;
+        return true;
+    }
+    // SGR form ESC [ < b ; x ; y M (pressed) or m (released), and urxvt's
+    // ESC [ b ; x ; y M: the report is whole.
+    if ((final == 'M' && (first == '<' || (first >= '0' && first <= '9'))) || (final == 'm' && first == '<')) {
+        state = State::Ground;
+        return true;
+    }
+    if (final == '~' && parameterLength == 3 && parameters[0] == '2' && parameters[1] == '0' &&
+        parameters[2] == '0') {
+        state = State::Paste;
+        pasteEndMatched = 0;
+        return true;
+    }
+    return false;
+}
+
+// One byte of the values after ESC [ M (button, column, row). X10
+// sends each as one byte, 32 plus the value, up to 255; mode 1005 sends a
+// value from 96 on as a two-byte UTF-8 character. A byte C2-DF followed by
+// a continuation byte is taken as one such character: under X10 that pair
+// would need a value from 162 before one from 96, which only a terminal
+// wider than 161 columns (or a drag with an extra button and Shift wider
+// than 95) sends, and then the byte after the report is dropped with it.
+// A byte below 32 is no value in either form: the report was cut short,
+// and the byte counts on its own, so that the next report's ESC is seen.
+void Decoder::mouseValue(uint8_t byte) {
+    if (mouseLeadByte) {
+        mouseLeadByte = false;
+        if ((byte & 0xC0) == 0x80) {
+            if (mouseValuesLeft == 0)
+                state = State::Ground;
+            return;
+        }
+    }
+    --mouseValuesLeft;
+    if (byte >= 0xC2 && byte <= 0xDF)
+        mouseLeadByte = true;
+    else if (mouseValuesLeft == 0)
+        state = State::Ground;
+}
+
 void Decoder::startUtf8(uint8_t byte, bool afterEscape, Keys& keys) {
     altCharacter = afterEscape;
     if (byte >= 0xC2 && byte <= 0xDF) {
@@ -211,6 +276,8 @@ void Decoder::process(uint8_t byte, Keys& keys) {
         if (collect(byte))
             return;
         if (isFinal(byte)) {
+            if (takeReport(byte))
+                return;
             emit(keys, sequenceKey(byte));
             state = State::Ground;
             return;
@@ -230,6 +297,29 @@ void Decoder::process(uint8_t byte, Keys& keys) {
         finish(keys);
         process(byte, keys);
         return;
+
+    case State::Mouse:
+        // The last value may have been a lone byte from C2 on (X10): then
+        // this byte is no part of the report.
+        if ((mouseValuesLeft == 0 && (byte & 0xC0) != 0x80) || byte < 0x20) {
+            state = State::Ground;
+            process(byte, keys);
+            return;
+        }
+        mouseValue(byte);
+        return;
+
+    case State::Paste: {
+        // Pasted text is never input: everything up to ESC [ 2 0 1 ~ is dropped.
+        static const char pasteEnd[] = "\x1b[201~";
+        if (byte == static_cast<uint8_t>(pasteEnd[pasteEndMatched])) {
+            if (++pasteEndMatched == sizeof pasteEnd - 1)
+                state = State::Ground;
+            return;
+        }
+        pasteEndMatched = byte == escape ? 1 : 0;
+        return;
+    }
 
     case State::Utf8:
         if ((byte & 0xC0) != 0x80) {
@@ -272,6 +362,12 @@ void Decoder::finish(Keys& keys) {
     case State::LinuxFunction:
     case State::Utf8:
         emit(keys, otherExtendedKey);
+        break;
+    case State::Mouse:
+    case State::Paste:
+        // Its end never came (the link lost it): it ends here, still no
+        // key, and what comes after the pause counts as keys again, so
+        // that a lost end cannot leave every key ignored.
         break;
     }
     state = State::Ground;

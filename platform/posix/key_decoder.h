@@ -16,6 +16,11 @@ namespace KeyDecoding {
 constexpr uint64_t defaultEscapeDelayMs = 100;
 // The longest wait ESCDELAY can ask for.
 constexpr uint64_t longestEscapeDelayMs = 10000;
+// How long a mouse report or a paste, once begun, waits for its next byte
+// (or the ESC delay, where that is longer). A terminal sends either in one
+// go, so a pause this long means its end was lost; until then no byte of
+// it may come out as a key.
+constexpr uint64_t reportPatienceMs = 1000;
 
 // ESCDELAY as ncurses reads it, in milliseconds: decimal digits alone (a
 // longer wait than the longest is cut to it); anything else, or nothing,
@@ -59,18 +64,26 @@ public:
     Keys advance(uint64_t nowMs);
     // Bytes wait for what follows them; deadline() is when advance() ends the wait.
     bool waiting() const { return state != State::Ground; }
-    uint64_t deadline() const { return lastByteMs + escapeDelayMs; }
-    // Forget any unfinished sequence (the keyboard buffer was emptied).
+    uint64_t deadline() const { return lastByteMs + wait(); }
+    // Inside a mouse report or a paste: what still comes of it is no key,
+    // and must not reach the shell after the run either.
+    bool insideReport() const { return state == State::Mouse || state == State::Paste; }
+    // Forget any unfinished key (the keyboard buffer was emptied). A mouse
+    // report or a paste that has begun is still dropped to its end, as the
+    // rest of it is still on its way.
     void reset();
 
 private:
-    enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8 };
+    enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8, Mouse, Paste };
 
     void process(uint8_t byte, Keys& keys);
     void finish(Keys& keys);
     void startUtf8(uint8_t byte, bool afterEscape, Keys& keys);
     uint16_t sequenceKey(uint8_t final) const;
     bool collect(uint8_t byte);
+    bool takeReport(uint8_t final);
+    void mouseValue(uint8_t byte);
+    uint64_t wait() const;
 
     uint64_t escapeDelayMs;
     State state = State::Ground;
@@ -84,6 +97,12 @@ private:
     uint32_t smallestCodePoint = 0;
     uint8_t continuationBytes = 0;
     bool altCharacter = false;
+    // A mouse report's values still to come, and whether the last one
+    // began as a two-byte UTF-8 character.
+    uint8_t mouseValuesLeft = 0;
+    bool mouseLeadByte = false;
+    // How much of the paste's end (ESC [ 2 0 1 ~) has come.
+    uint8_t pasteEndMatched = 0;
 };
 
 }  // namespace KeyDecoding

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/version.h"
+#include "version/version.h"
 #include "platform/platform.h"
 #include "platform/posix/console.h"
 #include "platform/posix/files.h"

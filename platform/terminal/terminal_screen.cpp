@@ -170,20 +170,29 @@ bool Screen::tooSmall() const {
     return terminalColumns < columns || terminalRows < rows - 1 || (terminalRows == rows - 1 && lastRowShows());
 }
 
+namespace {
+
+// The end of a paragraph of the notice.
+bool endsParagraph(char c) { return c == 0 || c == '\n'; }
+
+}  // namespace
+
 std::vector<std::string> Screen::noticeLines() const {
-    char text[96];
-    std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).", columns,
-                  lastRowShows() ? rows : rows - 1, terminalColumns, terminalRows);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Please make the terminal at least %dx%d (it is %dx%d).\n"
+                  "ESC quits if no colour was changed; Ctrl-C quits without saving.",
+                  columns, lastRowShows() ? rows : rows - 1, terminalColumns, terminalRows);
     std::vector<std::string> lines;
     const char* rest = text;
     while (*rest && static_cast<int>(lines.size()) < terminalRows) {
         int length = 0, fits = 0;
-        while (rest[length] && length < terminalColumns) {
+        while (!endsParagraph(rest[length]) && length < terminalColumns) {
             ++length;
-            if (rest[length] == ' ' || rest[length] == 0)
+            if (rest[length] == ' ' || endsParagraph(rest[length]))
                 fits = length;
         }
-        if (rest[length] == 0)
+        if (endsParagraph(rest[length]))
             fits = length;
         if (fits == 0)
             fits = length;   // a word longer than the line is cut
@@ -191,8 +200,20 @@ std::vector<std::string> Screen::noticeLines() const {
         rest += fits;
         while (*rest == ' ')
             ++rest;
+        if (*rest == '\n')
+            ++rest;   // the next paragraph starts a line of its own
     }
     return lines;
+}
+
+bool Screen::nextKey(KeyQueue& keys, uint16_t& word) const {
+    const bool hidden = full && tooSmall();
+    while (!keys.empty()) {
+        word = keys.pop();
+        if (!hidden || (word & 0xFF) == 27)
+            return true;
+    }
+    return false;
 }
 
 // The notice in the terminal's own colours.

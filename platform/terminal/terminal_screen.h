@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/terminal/key_queue.h"
 #include "platform/terminal/screen_encoder.h"
 
 namespace TerminalScreen {
@@ -40,8 +41,15 @@ public:
     // True while the program's screen cannot be seen (the notice shows).
     bool tooSmall() const;
     // The notice's text, its words wrapped to the terminal's width, as many
-    // lines as the terminal has rows.
+    // lines as the terminal has rows. It names the ways out that work
+    // while it shows: ESC, and the break (Ctrl-C).
     std::vector<std::string> noticeLines() const;
+    // The next key of the queue that reaches the program; false when none
+    // is left. While the notice stands in for the screen a key would act
+    // unseen, so only ESC passes: it changes no colour and saves nothing.
+    // It ends the run where no colour has changed; with changes it opens
+    // the quit prompt, unseen, which no other key then reaches to answer.
+    bool nextKey(KeyQueue& keys, uint16_t& word) const;
     // What the terminal showed is lost (after a suspend, say): the next
     // present clears it and draws everything.
     void repaint();

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/version.h"
+#include "version/version.h"
 
 namespace Windows {
 

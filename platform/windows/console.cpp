@@ -237,7 +237,7 @@ void putCells(uint8_t column, uint8_t row, const uint8_t* characters, uint8_t co
     screen->putCells(column, row, characters, count, attribute);
 }
 void scrollUp(uint8_t attribute) { screen->scrollUp(attribute); }
-void setCursor(uint8_t column, uint8_t row) { screen->setCursor(column, row); }
+void setCursorCell(uint8_t column, uint8_t row) { screen->setCursor(column, row); }
 void setCursorShape(uint16_t shape) { screen->setCursorShape(shape); }
 void beep() {
     if (virtualTerminal) {
@@ -253,11 +253,9 @@ void present() {}
 
 uint16_t readKey() {
     for (;;) {
-        // Keys typed while the screen cannot be seen would act unseen.
-        if (screen->fullScreen() && screen->tooSmall())
-            keys.clear();
-        if (!keys.empty())
-            return keys.pop();
+        uint16_t key;
+        if (screen->nextKey(keys, key))
+            return key;
         if (breakFlag)
             return 0;
         flush();
@@ -283,7 +281,7 @@ void discardKeys() {
 uint16_t equipmentFlags() { return 0x0020; }
 
 const ConsoleDevice windowsConsole = {
-    foundScreen, setMode3, putCells, scrollUp, setCursor,
+    foundScreen, setMode3, putCells, scrollUp, setCursorCell,
     setCursorShape, beep, present, readKey, breakRaised, discardKeys, equipmentFlags,
 };
 

@@ -86,6 +86,8 @@ bool readSnapshot(const std::string& path, Snapshot& shot, std::string& problem)
     shot.criticalErrorVector = vector(SnapshotFormat::criticalErrorVectorAt);
     shot.criticalErrorAtCall = byte(SnapshotFormat::criticalErrorAtCallAt);
     shot.criticalErrorReply = byte(SnapshotFormat::criticalErrorReplyAt);
+    shot.secondOptionAtCall = byte(SnapshotFormat::secondOptionAtCallAt);
+    shot.secondOptionReply = byte(SnapshotFormat::secondOptionReplyAt);
     shot.exitCallSeen = byte(SnapshotFormat::exitCallSeenAt) == 1;
     for (size_t i = 0; i < 3; ++i)
         shot.exitCallVectors[i] = vector(SnapshotFormat::exitCallVectorsAt + i * 4);
@@ -169,8 +171,13 @@ std::string configuration(const Scenario& s, const Machine& machine, const std::
          << "[ipx]\nipx=false\n"
          << "[autoexec]\n@echo off\n"
          << "mount c \"" << driveC(machine, directory) << "\"" << (machine.readOnlyDrive || s.readOnlyDrive ? " -t cdrom" : "") << "\n"
-         << "mount d \"" << directory << "/d\"\n"
-         << "c:\n";
+         << "mount d \"" << directory << "/d\"\n";
+    if (machine.floppyImage.empty())
+        conf << "c:\n";
+    else
+        conf << "imgmount a \"" << machine.floppyImage << "\" -t floppy\n"
+             << "a:\n"
+             << "cd \\" << machine.floppyFolder << "\n";
     if (!machine.dosVersion.empty())
         conf << "ver set " << machine.dosVersion << "\n";
     conf << "d:\\run.bat\n";
@@ -183,15 +190,18 @@ std::string batchFile(const Scenario& s, const Machine& machine) {
     std::ostringstream bat;
     std::string saveOption;
     char option[16];
+    if (machine.diskErrorAtFunction) {
+        const char* answers[] = {"FAIL", "IGNORE", "ABORT"};
+        std::snprintf(option, sizeof option, "/%s:%02X ", answers[int(machine.answers)], machine.diskErrorAtFunction);
+        saveOption += option;
+    }
     if (machine.breakAtFunction) {
         std::snprintf(option, sizeof option, "/%s:%02X ", machine.breakAfterDos ? "AFTER" : "BEFORE",
                       machine.breakAtFunction);
-        saveOption = option;
-    } else if (machine.diskErrorAtFunction) {
-        const char* answers[] = {"FAIL", "IGNORE", "ABORT"};
-        std::snprintf(option, sizeof option, "/%s:%02X ", answers[int(machine.answers)], machine.diskErrorAtFunction);
-        saveOption = option;
+        saveOption += option;
     }
+    if (!machine.secondSaveOption.empty())
+        saveOption += machine.secondSaveOption + " ";
     bat << "@echo off\r\n"
         // The mode first: a BIOS mode switch may set the equipment bits.
         << "d:\\setmode " << int(s.mode) << "\r\n"

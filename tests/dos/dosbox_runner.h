@@ -29,6 +29,9 @@ struct Snapshot {
     uint8_t breakAtCall = 0;   // 1-based among saveCalls; 0: no break in a save
     std::vector<uint8_t> saveCalls;   // INT 21h functions from the save's create on
     uint8_t criticalErrorAtCall = 0, criticalErrorReply = 0;
+    // Where the second save option first met a call (0: never), and the
+    // program's INT 24h answer there.
+    uint8_t secondOptionAtCall = 0, secondOptionReply = 0;
     // END.DAT: the program's own INT 21h 4Ch, and INT 1Bh, 23h, 24h as it
     // left them there (DOS puts 22h-24h back itself afterwards).
     bool exitCallSeen = false;
@@ -51,6 +54,9 @@ struct Machine {
     std::string type;             // DOSBox's machine; empty: svga_s3, hercules for mode 7
     bool readOnlyDrive = false;   // drive C mounted as a CD-ROM
     std::string driveC;           // host folder of drive C; empty: c/ of the run
+    // A floppy image (imgmount -t floppy) as drive A, which the program then
+    // runs on, in floppyFolder ("GAME", or empty: the root) instead of C.
+    std::string floppyImage, floppyFolder;
     // At the save's first call of this INT 21h function (0: none), Ctrl-
     // Break before DOS gets the call or after it has answered.
     uint8_t breakAtFunction = 0;
@@ -60,6 +66,9 @@ struct Machine {
     // Retry (where an answer other than Retry has DOS end the program).
     uint8_t diskErrorAtFunction = 0;
     enum class Answers { FailRetryIgnore, IgnoreOnly, RetryOnly } answers = Answers::FailRetryIgnore;
+    // One more FEEDKEYS save option, as it is typed (e.g. "/FAIL:40:3": a
+    // disk that fails from the save's third write on), after those above.
+    std::string secondSaveOption;
     // What DOS says its version is (VER SET), e.g. "2 11"; empty: DOSBox's own.
     std::string dosVersion;
     // DOSBox runs as an ordinary user (nobody, when the test runs as root,

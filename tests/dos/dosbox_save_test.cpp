@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Saves in DOSBox where the disk works against them: a full drive, a
-// leftover PEL.$$$ that cannot be written, writes that never reach the
-// disk, and critical errors (INT 24h) on each DOS call of a save.
+// Saves in DOSBox where the disk works against them: a full drive, a full
+// floppy image, a leftover PEL.$$$ that cannot be written, writes that
+// never reach the disk, and critical errors (INT 24h) on each DOS call of
+// a save, one or two in a row.
 //
 // The rule for every case: either the failure display, exit code 1 and
 // the old PEL.CFG byte for byte, or exit code 0, the screen of a plain
 // save and exactly the new file; never exit code 0 with anything else.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -45,6 +48,7 @@ struct SaveCase {
     Scenario run;            // as it fails
     Scenario saved;          // as it succeeds
     std::string oldFile;
+    bool oldPresent = true;   // else no PEL.CFG before the run, and none after a failed save
 };
 
 bool makeSaveCase(SaveCase& c) {
@@ -68,7 +72,7 @@ bool makeSaveCase(SaveCase& c) {
 
 std::string describe(const SaveCase& c, bool present, const std::string& bytes) {
     if (!present)
-        return "absent";
+        return c.oldPresent ? "absent" : "absent, as before";
     if (bytes == c.saved.savedBytes)
         return "the new file";
     if (bytes == c.oldFile)
@@ -76,28 +80,46 @@ std::string describe(const SaveCase& c, bool present, const std::string& bytes) 
     return std::to_string(bytes.size()) + " bytes of neither";
 }
 
-// The rule above, for the run in result with drive C at driveC. Returns a
-// line that says what came of it.
-std::string expectSavedOrKept(const SaveCase& c, const DosboxRun::Result& result, const std::string& driveC) {
-    std::string saved;
-    const bool present = Scenarios::readWholeFile(driveC + "/PEL.CFG", saved);
+// PEL.CFG and PEL.$$$ after a run.
+struct SavedFiles {
+    bool present = false;
+    std::string bytes;
+    bool hasTemporary = false, temporaryIsDirectory = false;
+    std::string temporary;
+};
+
+SavedFiles readFolder(const std::string& driveC) {
+    SavedFiles files;
+    files.present = Scenarios::readWholeFile(driveC + "/PEL.CFG", files.bytes);
+    struct stat info;
+    const std::string temporaryPath = driveC + "/PEL.$$$";
+    files.temporaryIsDirectory = stat(temporaryPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    files.hasTemporary = !files.temporaryIsDirectory && Scenarios::readWholeFile(temporaryPath, files.temporary);
+    return files;
+}
+
+// The rule above, for the run in result that left files. Returns a line
+// that says what came of it.
+std::string expectSavedOrKept(const SaveCase& c, const DosboxRun::Result& result, const SavedFiles& files) {
+    const bool present = files.present;
+    const std::string& saved = files.bytes;
     const DosboxRun::Snapshot& end = result.finished;
     const Scenario& expected = result.exitCode == 0 ? c.saved : c.run;
     EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << "exit code " << result.exitCode;
-    EXPECT_EQ(describe(c, present, saved), result.exitCode == 0 ? "the new file" : "the old file");
+    EXPECT_EQ(describe(c, present, saved),
+              result.exitCode == 0 ? "the new file" : c.oldPresent ? "the old file" : "absent, as before");
     EXPECT_EQ(Scenarios::describeDifferences(expected.screen, end.screen), "") << "exit code " << result.exitCode;
     EXPECT_EQ(int(end.cursorColumn), int(expected.cursorColumn));
     EXPECT_EQ(int(end.cursorRow), int(expected.cursorRow));
     EXPECT_EQ(int(end.exitType), 0) << "not a normal end (INT 21h 4Dh AH)";
     DosboxRun::expectVectorsHandedBack(result);
-    std::string temporary;
-    struct stat info;
-    const std::string temporaryPath = driveC + "/PEL.$$$";
-    const bool isDirectory = stat(temporaryPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    const bool hasTemporary = !isDirectory && Scenarios::readWholeFile(temporaryPath, temporary);
     return "exit " + std::to_string(result.exitCode) + ", PEL.CFG " + describe(c, present, saved) + ", PEL.$$$ " +
-           (isDirectory ? "a directory" : describe(c, hasTemporary, temporary)) + "; the save's calls " +
-           DosboxRun::hexList(end.saveCalls);
+           (files.temporaryIsDirectory ? "a directory" : describe(c, files.hasTemporary, files.temporary)) +
+           "; the save's calls " + DosboxRun::hexList(end.saveCalls);
+}
+
+std::string expectSavedOrKept(const SaveCase& c, const DosboxRun::Result& result, const std::string& driveC) {
+    return expectSavedOrKept(c, result, readFolder(driveC));
 }
 
 // ------------------------------------------------------ a drive with no room
@@ -205,6 +227,163 @@ TEST_P(DosboxSaveOnSmallDrive, SavesOrKeepsTheOldFile) {
 INSTANTIATE_TEST_SUITE_P(Drives, DosboxSaveOnSmallDrive, ::testing::ValuesIn(driveCases),
                          [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.name); });
 
+// ------------------------------------------------- a full floppy image
+
+// What a command prints on standard output; false where it fails.
+bool runTool(const std::string& command, std::string* output = nullptr) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return false;
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        text.append(chunk, n);
+    const int status = pclose(pipe);
+    if (output)
+        *output = text;
+    return status == 0;
+}
+
+// A 1.44 MB FAT12 image, made with mkfs.fat and filled with mtools, and
+// read back with them after the run: what the game would find on it.
+// DOSBox takes a write there that has no cluster for it as done, and the
+// read-back comes from its cache; on the image, the file has nothing. Nor
+// does it cut a file there at a write of no bytes, so that a save in
+// place can only make PEL.CFG longer.
+class FloppyImage {
+public:
+    FloppyImage(const std::string& directory) : directory_(directory), path_(directory + "/floppy.img") {
+        setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    }
+    const std::string& path() const { return path_; }
+
+    // PEL.CFG (where oldFile is given) in folder (empty: the root), after
+    // filesBefore small files there; then a filler in the root that leaves
+    // freeClusters clusters of 512 bytes free. "" when made, else why not.
+    std::string make(const std::string& folder, int filesBefore, const std::string* oldFile, int freeClusters) {
+        std::string said;
+        if (!runTool(std::string(PELCFG_MKFS_FAT) + " -C '" + path_ + "' 1440", &said))
+            return "mkfs.fat: " + said;
+        if (!folder.empty() && !runTool("mmd -i '" + path_ + "' ::" + folder, &said))
+            return "mmd: " + said;
+        for (int i = 1; i <= filesBefore; ++i)
+            if (!put("F" + std::to_string(i) + ".TXT", "x\r\n", folder, said))
+                return said;
+        if (oldFile && !put("PEL.CFG", *oldFile, folder, said))
+            return said;
+        if (!runTool("mdir -i '" + path_ + "' ::", &said))
+            return "mdir: " + said;
+        const size_t at = said.find(" bytes free");
+        if (at == std::string::npos)
+            return "mdir gives no free space: " + said;
+        std::string digits;
+        for (size_t i = said.rfind('\n', at) + 1; i < at; ++i)
+            if (std::isdigit(static_cast<unsigned char>(said[i])))
+                digits += said[i];
+        const long long free = std::atoll(digits.c_str()) - 512LL * freeClusters;
+        if (free < 0 || !put("FILLER.DAT", std::string(size_t(free), 'F'), "", said))
+            return "the filler: " + said;
+        if (!runTool("mdir -i '" + path_ + "' ::", &said) ||
+            said.find(" " + std::to_string(512 * freeClusters) + " bytes free") == std::string::npos)
+            return "the image is not filled as asked: " + said;
+        return "";
+    }
+
+    // The file's bytes on the image, as mtype gives them; false where the
+    // folder has no such file.
+    bool read(const std::string& folder, const std::string& name, std::string& bytes) const {
+        std::string listing;
+        if (!runTool("mdir -b -i '" + path_ + "' ::" + folder, &listing) || listing.find("/" + name + "\n") == std::string::npos)
+            return false;
+        return runTool("mtype -i '" + path_ + "' '::" + (folder.empty() ? "" : folder + "/") + name + "'", &bytes);
+    }
+
+    SavedFiles files(const std::string& folder) const {
+        SavedFiles f;
+        f.present = read(folder, "PEL.CFG", f.bytes);
+        f.hasTemporary = read(folder, "PEL.$$$", f.temporary);
+        return f;
+    }
+
+private:
+    bool put(const std::string& name, const std::string& bytes, const std::string& folder, std::string& said) {
+        const std::string host = directory_ + "/" + name;
+        if (!DosboxRun::writeFile(host, bytes)) {
+            said = "cannot write " + host;
+            return false;
+        }
+        const bool copied = runTool("mcopy -i '" + path_ + "' '" + host + "' '::" + (folder.empty() ? "" : folder + "/") +
+                                        name + "'",
+                                    &said);
+        unlink(host.c_str());
+        if (!copied)
+            said = "mcopy " + name + ": " + said;
+        return copied;
+    }
+
+    std::string directory_, path_;
+};
+
+struct FloppyCase {
+    const char* name;
+    // PEL.CFG before: not longer than the new one, longer (the run's usual
+    // old file), empty, or none.
+    enum { NotLonger, Longer, Empty, None } oldFile;
+    bool fullFolder;    // in GAME, whose one cluster of entries is full
+    int freeClusters;
+    int exitCode;
+};
+
+void PrintTo(const FloppyCase& c, std::ostream* out) { *out << c.name; }
+
+const FloppyCase floppyCases[] = {
+    // No cluster for PEL.$$$: in place, over the old file's own cluster;
+    // where the new file would be shorter, DOSBox cannot cut it, and the
+    // old one is put back.
+    {"full", FloppyCase::NotLonger, false, 0, 0},
+    {"full_old_file_longer", FloppyCase::Longer, false, 0, 1},
+    // Nothing to overwrite, and no room for anything else.
+    {"full_no_old_file", FloppyCase::None, false, 0, 1},
+    {"full_old_file_empty", FloppyCase::Empty, false, 0, 1},
+    // One cluster, which the folder takes for PEL.$$$'s entry.
+    {"full_folder_one_cluster_free_no_old_file", FloppyCase::None, true, 1, 1},
+};
+
+class DosboxSaveOnFloppyImage : public ::testing::TestWithParam<FloppyCase> {};
+
+TEST_P(DosboxSaveOnFloppyImage, StoresWhatItSays) {
+    const FloppyCase& floppy = GetParam();
+    SaveCase c;
+    ASSERT_TRUE(makeSaveCase(c));
+    if (floppy.oldFile == FloppyCase::Empty)
+        c.oldFile.clear();
+    if (floppy.oldFile == FloppyCase::NotLonger) {
+        const uint8_t values[5] = {0, 7, 1, 7, 9};
+        c.oldFile = Scenarios::schemeFileBytes(values);
+        ASSERT_LE(c.oldFile.size(), c.saved.savedBytes.size());
+    }
+    c.oldPresent = floppy.oldFile != FloppyCase::None;
+    c.run.file = Scenarios::FileKind::None;   // on the image, not on drive C
+    const Scenarios::TemporaryDirectory folder;
+    const std::string& directory = folder.path;
+    FloppyImage image(directory);
+    const std::string game = floppy.fullFolder ? "GAME" : "";
+    // A cluster of 16 entries holds . and .. and 14 more.
+    const int filesBefore = floppy.fullFolder ? 14 - (c.oldPresent ? 1 : 0) : 0;
+    ASSERT_EQ(image.make(game, filesBefore, c.oldPresent ? &c.oldFile : nullptr, floppy.freeClusters), "");
+    Machine machine;
+    machine.floppyImage = image.path();
+    machine.floppyFolder = game;
+    const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
+    ASSERT_EQ(result.failure, "") << "in " << directory;
+    const std::string outcome = expectSavedOrKept(c, result, image.files(game));
+    EXPECT_EQ(result.exitCode, floppy.exitCode) << outcome;
+    std::printf("Floppy image, %s: %s\n", floppy.name, outcome.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, DosboxSaveOnFloppyImage, ::testing::ValuesIn(floppyCases),
+                         [](const ::testing::TestParamInfo<FloppyCase>& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------- a PEL.$$$ in the way
 
 // A leftover PEL.$$$ that cannot be written over: the save goes in place.
@@ -264,6 +443,10 @@ struct DiskErrorCase {
     uint8_t function;   // INT 21h AH
     bool ignoreOnly;    // only Ignore allowed, else Fail, Retry and Ignore
     int exitCode;       // what the save must come to; -1: either outcome
+    // A second error, as FEEDKEYS's option; the function it must meet,
+    // after the first error, and the handler's answer there.
+    const char* second = nullptr;
+    uint8_t secondFunction = 0, secondReply = 0;
 };
 
 using Answers = Machine::Answers;
@@ -295,6 +478,12 @@ const DiskErrorCase diskErrorCases[] = {
     // makes the call, so the save goes as usual.
     {"create_ignored", 0x3C, true, 0},
     {"open_ignored", 0x3D, true, 0},
+    // Two in a row: every delete ignored, so that the rename finds the old
+    // PEL.CFG still there; then the disk fails, or ignores its writes, from
+    // the write after PEL.$$$'s two on. The old file, whole, must never be
+    // cut: it stays as it was, and PEL.$$$ beside it.
+    {"delete_ignored_then_write_fails", 0x41, true, 1, "/FAIL:40:3", 0x40, 3},
+    {"delete_ignored_then_write_ignored", 0x41, true, 1, "/IGNORE:40:3", 0x40, 0},
 };
 
 class DosboxCriticalError : public ::testing::TestWithParam<DiskErrorCase> {};
@@ -308,16 +497,24 @@ TEST_P(DosboxCriticalError, SavesOrKeepsTheOldFileAndHandsBackTheVectors) {
     Machine machine;
     machine.diskErrorAtFunction = error.function;
     machine.answers = error.ignoreOnly ? Answers::IgnoreOnly : Answers::FailRetryIgnore;
+    if (error.second)
+        machine.secondSaveOption = error.second;
     const DosboxRun::Result result = DosboxRun::run(c.run, machine, directory);
     ASSERT_EQ(result.failure, "") << "in " << directory;
     const DosboxRun::Snapshot& end = result.finished;
     // The error came, at a call of that function, or the case proves
-    // nothing; and the handler answered as DOS allowed.
+    // nothing; and the handler answered as DOS allowed. So did the second.
     ASSERT_GT(int(end.criticalErrorAtCall), 0) << "the save made no such call; it made " << DosboxRun::hexList(end.saveCalls);
     if (size_t(end.criticalErrorAtCall) <= end.saveCalls.size()) {
         EXPECT_EQ(int(end.saveCalls[end.criticalErrorAtCall - 1]), int(error.function));
     }
     EXPECT_EQ(int(end.criticalErrorReply), error.ignoreOnly ? 0 : 3) << "INT 24h answer (0 Ignore, 3 Fail)";
+    if (error.second) {
+        ASSERT_GT(int(end.secondOptionAtCall), int(end.criticalErrorAtCall)) << DosboxRun::hexList(end.saveCalls);
+        ASSERT_LE(size_t(end.secondOptionAtCall), end.saveCalls.size());
+        EXPECT_EQ(int(end.saveCalls[end.secondOptionAtCall - 1]), int(error.secondFunction));
+        EXPECT_EQ(int(end.secondOptionReply), int(error.secondReply)) << "INT 24h answer (0 Ignore, 3 Fail)";
+    }
     const std::string outcome = expectSavedOrKept(c, result, directory + "/c");
     if (error.exitCode >= 0) {
         EXPECT_EQ(result.exitCode, error.exitCode);

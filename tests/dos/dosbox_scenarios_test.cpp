@@ -44,13 +44,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DosboxScenario, ::testing::ValuesIn(Scenarios::s
 // ---------------------------------------------------------------- DOS only
 
 // Ctrl-Break at each DOS call of a save, just before DOS gets the call and
-// just after it has answered. Whatever the moment, PEL.CFG is whole: the
-// old file or the complete new one, with the new content in PEL.$$$ only
-// where it is the only copy. The break only raises a flag, which the
+// just after it has answered. The break only raises a flag, which the
 // console acts on at its next key read or write; a save has neither, so
-// the save runs to its end. Exit code 0 says the colours were saved, and
-// then the new file must be there and the screen be that of a plain save;
-// 255 says the break ended the run, after which either whole file will do.
+// the save runs to its end, and one that succeeds ends the run as after S:
+// exit code 0, the new file whole, nothing beside it, the screen of a
+// plain save and no "^C".
 struct SaveMoment {
     const char* name;
     uint8_t function;   // INT 21h AH
@@ -110,20 +108,12 @@ TEST_P(DosboxBreakDuringSave, LeavesPelCfgWholeAndHandsBackInt1Bh) {
         return std::to_string(bytes.size()) + " bytes of neither";
     };
 
-    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 255) << "exit code " << result.exitCode;
-    if (result.exitCode == 0) {
-        EXPECT_EQ(describe(hasSaved, saved), "the new file");
-        EXPECT_EQ(others, "");
-        EXPECT_EQ(Scenarios::describeDifferences(s.screen, end.screen), "");
-        EXPECT_EQ(int(end.cursorColumn), int(s.cursorColumn));
-        EXPECT_EQ(int(end.cursorRow), int(s.cursorRow));
-    } else if (hasSaved) {
-        EXPECT_TRUE(saved == oldFile || saved == newFile) << "PEL.CFG is " << describe(true, saved);
-        EXPECT_EQ(others, "");
-    } else {
-        EXPECT_EQ(describe(hasTemporary, temporary), "the new file") << "PEL.$$$, with no PEL.CFG";
-        EXPECT_EQ(others, "PEL.$$$ ");
-    }
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(describe(hasSaved, saved), "the new file");
+    EXPECT_EQ(others, "");
+    EXPECT_EQ(Scenarios::describeDifferences(s.screen, end.screen), "");
+    EXPECT_EQ(int(end.cursorColumn), int(s.cursorColumn));
+    EXPECT_EQ(int(end.cursorRow), int(s.cursorRow));
     EXPECT_EQ(int(end.exitType), 0) << "not a normal end (INT 21h 4Dh AH)";
     DosboxRun::expectVectorsHandedBack(result);
 
@@ -134,6 +124,56 @@ TEST_P(DosboxBreakDuringSave, LeavesPelCfgWholeAndHandsBackInt1Bh) {
 
 INSTANTIATE_TEST_SUITE_P(EachCall, DosboxBreakDuringSave, ::testing::ValuesIn(saveMoments),
                          [](const ::testing::TestParamInfo<SaveMoment>& info) { return std::string(info.param.name); });
+
+// Ctrl-Break while a save that fails is being written (every write of the
+// disk fails), before it writes, in the middle and at its end: the break
+// does not stop the save, the failure display comes, and the break then
+// ends the run with "^C" after it and exit code 255. PEL.CFG is the old
+// file as it was, and nothing is left beside it.
+TEST(DosboxBreakDuringSave, AFailedSaveShowsItsFailureThenEndsWithTheBreak) {
+    Scenario s = fromTable("save-over-read-only-file-fails");   // L c S, and the failure display
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    s.fileReadOnly = false;
+    const uint8_t values[5] = {2, 14, 4, 15, 12};
+    const std::string oldFile = Scenarios::schemeFileBytes(values) + "Kept from the last save.\r\n";
+    s.file = Scenarios::FileKind::Bytes;
+    s.fileBytes = oldFile;
+    // The failure display: its line on row 24 from column 29.
+    const std::string message = "Error saving PEL.CFG";
+    const int messageRow = 23, messageColumn = 28, after = messageColumn + int(message.size());
+    for (const uint8_t function : {0x3C, 0x41, 0x3E}) {
+        Machine machine;
+        machine.diskErrorAtFunction = 0x40;
+        machine.breakAtFunction = function;
+        const Scenarios::TemporaryDirectory folder;
+        const std::string& directory = folder.path;
+        const DosboxRun::Result result = DosboxRun::run(s, machine, directory);
+        ASSERT_EQ(result.failure, "") << "in " << directory;
+        const DosboxRun::Snapshot& end = result.finished;
+        ASSERT_GT(int(end.breakAtCall), 0) << "no break came; the save made " << DosboxRun::hexList(end.saveCalls);
+        ASSERT_GT(int(end.criticalErrorAtCall), 0) << "no write failed";
+        const std::string where = "the break at the save's first " + DosboxRun::hexList({function}) + "(call " +
+                                  std::to_string(end.breakAtCall) + ")";
+        EXPECT_EQ(result.exitCode, 255) << where;
+        std::string saved;
+        EXPECT_TRUE(Scenarios::readWholeFile(directory + "/c/PEL.CFG", saved)) << where;
+        EXPECT_EQ(saved, oldFile) << where;
+        EXPECT_EQ(Scenarios::strayFiles(directory + "/c"), "") << where;
+        // The screen above the message as the failure display leaves it;
+        // the message in its colours; "^C" right after it.
+        for (int r = 0; r < messageRow; ++r)
+            for (int c = 0; c < 80; ++c)
+                ASSERT_EQ(end.screen.cells[r][c], s.screen.cells[r][c]) << where << ", row " << r + 1 << " column " << c + 1;
+        for (int c = messageColumn; c < after; ++c)
+            EXPECT_EQ(end.screen.cells[messageRow][c], s.screen.cells[messageRow][c]) << where << ", column " << c + 1;
+        std::string shown;
+        for (int c = after; c < after + 2; ++c)
+            shown += char(end.screen.cells[messageRow][c].character);
+        EXPECT_EQ(shown, "^C") << where;
+        EXPECT_EQ(int(end.exitType), 0) << "not a normal end (INT 21h 4Dh AH)";
+        DosboxRun::expectVectorsHandedBack(result);
+    }
+}
 
 // The toolchain by itself: DOS text output and an exit code.
 TEST(DosToolchain, ProgramPrintsAndEndsWithItsCode) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// FEEDKEYS [/BEFORE:ff | /AFTER:ff | /FAIL:ff | /IGNORE:ff | /ABORT:ff] dir program:
+// FEEDKEYS [option [option]] dir program, each option one of /BEFORE:ff,
+// /AFTER:ff, /FAIL:ff, /IGNORE:ff or /ABORT:ff, with :n after it or not:
 // runs program with a scripted keyboard and records the screen.
 //
 // In dir: KEYS.DAT, the key words to type (snapshot_format.h); FOUND.DAT,
@@ -14,8 +15,9 @@
 // script is put there and the BIOS answers as it would for a typed key.
 // Ctrl-Break is raised as the BIOS raises it.
 //
-// With /BEFORE:ff or /AFTER:ff (ff: an INT 21h function in hex, one of 3C
-// create, 40 write, 3E close, 41 delete, 56 rename) Ctrl-Break also comes
+// With /BEFORE:ff or /AFTER:ff (ff: an INT 21h function in hex, such as 3C
+// create, 36 free space, 40 write, 3E close, 41 delete, 56 rename, 5B
+// create new) Ctrl-Break also comes
 // in the middle of a save: the save begins with the program's first create,
 // and at the program's first call of function ff from there on (a write
 // only to a handle above 4) the break is raised just before DOS gets the
@@ -36,6 +38,13 @@
 // on to DOS; Abort ends the program as DOS does, through its terminate
 // address, with exit code 253. END.DAT says at which call the error first
 // came and what the answer was.
+//
+// With :n (decimal) after ff, only from the save's nth call of function
+// ff on: the nth write meets the break, or the disk fails from its nth
+// write on. Two options give two such events in one save, say an ignored
+// delete and then a failing write (/IGNORE:41 /FAIL:40:3); where both
+// would meet one call, the second option's takes it. END.DAT also says at
+// which call the second option's event first came, and the answer there.
 #include "platform/dos/dos_calls.h"
 #include "tests/dos/dos_tool.h"
 #include "tests/dos/snapshot_format.h"
@@ -77,7 +86,11 @@ uint8_t buffer[SnapshotFormat::fileSize];
 struct SaveEvent {
     enum Kind : uint8_t { BreakBefore, BreakAfter, FailingDisk, IgnoreOnlyDisk, RetryOnlyDisk } kind;
     uint8_t function;   // 0: none
-} saveEvent;
+    uint8_t from;       // the save's first call of function it meets, 1-based
+    uint8_t seen;       // calls of function in the save so far
+    uint8_t atCall, reply;   // where it first came among the save's calls, and INT 24h's answer there
+};
+SaveEvent saveEvents[2];
 bool saveBegun;
 uint8_t saveCalls[SnapshotFormat::saveCallsLogged];
 uint8_t saveCallCount;   // calls of the save so far
@@ -210,6 +223,8 @@ void takeSnapshot(const char* name, SnapshotFormat::Kind kind, uint16_t exitStat
     putWord(buffer + SnapshotFormat::toolSegmentAt, Dos::ourSegment());
     buffer[SnapshotFormat::criticalErrorAtCallAt] = criticalErrorAtCall;
     buffer[SnapshotFormat::criticalErrorReplyAt] = criticalErrorReply;
+    buffer[SnapshotFormat::secondOptionAtCallAt] = saveEvents[1].atCall;
+    buffer[SnapshotFormat::secondOptionReplyAt] = saveEvents[1].reply;
     if (kind == SnapshotFormat::Ended && exitCallSeen) {
         buffer[SnapshotFormat::exitCallSeenAt] = 1;
         for (uint8_t i = 0; i < 3; ++i) {
@@ -340,16 +355,17 @@ uint8_t raiseCriticalError(uint8_t function, uint8_t allowed) {
 }
 
 // The answers allowed, as AH bits: Ignore 20h, Retry 10h, Fail 08h.
-uint8_t allowedAnswers() {
-    switch (saveEvent.kind) {
+uint8_t allowedAnswers(const SaveEvent& event) {
+    switch (event.kind) {
     case SaveEvent::FailingDisk: return 0x38;
     case SaveEvent::IgnoreOnlyDisk: return 0x20;
     default: return 0x10;
     }
 }
 
-void meetCriticalError(uint8_t function) {
-    const uint8_t allowed = allowedAnswers();
+// Returns the handler's answer.
+uint8_t meetCriticalError(uint8_t function, const SaveEvent& event) {
+    const uint8_t allowed = allowedAnswers(event);
     const uint8_t reply = raiseCriticalError(function, allowed);
     if (!criticalErrorAtCall) {
         criticalErrorAtCall = saveCallCount;
@@ -367,11 +383,13 @@ void meetCriticalError(uint8_t function) {
         answerInstead = 1;
         answerCarry = 1;
         answerAx = 83;   // fail on INT 24h
-    } else if (action == 0 && function != 0x3C && function != 0x3D) {   // Ignore: done, as far as the caller can tell
+    } else if (action == 0 && function != 0x3C && function != 0x5B && function != 0x3D) {
+        // Ignore: done, as far as the caller can tell
         answerInstead = 1;
         answerCarry = 0;
         answerAx = function == 0x40 ? requestCx : 0;
     }
+    return reply;
 }
 
 }  // namespace
@@ -400,24 +418,36 @@ extern "C" void beforeDosRequest() {
         saveCalls[saveCallCount] = function;
     if (saveCallCount < 255)
         ++saveCallCount;
-    if (!saveEvent.function || function != saveEvent.function || (function == 0x40 && requestBx <= 4))
+    if (function == 0x40 && requestBx <= 4)
         return;
-    switch (saveEvent.kind) {
+    // Every event counts its function's calls; the last one due meets it.
+    SaveEvent* due = nullptr;
+    for (SaveEvent& event : saveEvents)
+        if (event.function && function == event.function && ++event.seen >= event.from)
+            due = &event;
+    if (!due)
+        return;
+    uint8_t reply = 0;
+    switch (due->kind) {
     case SaveEvent::FailingDisk:
     case SaveEvent::IgnoreOnlyDisk:
     case SaveEvent::RetryOnlyDisk:
-        meetCriticalError(function);
-        return;
+        reply = meetCriticalError(function, *due);
+        break;
     case SaveEvent::BreakAfter:
     case SaveEvent::BreakBefore:
         if (breakAtCall)
             return;
         breakAtCall = saveCallCount;
-        if (saveEvent.kind == SaveEvent::BreakAfter)
+        if (due->kind == SaveEvent::BreakAfter)
             raiseAfterDos = 1;
         else
             raiseBreak();
-        return;
+        break;
+    }
+    if (!due->atCall) {
+        due->atCall = saveCallCount;
+        due->reply = reply;
     }
 }
 
@@ -435,8 +465,8 @@ const char* after(const char* word, const char* prefix) {
     return word;
 }
 
-// "/BEFORE:3C", "/AFTER:3C", "/FAIL:3C", "/IGNORE:40" or "/ABORT:41";
-// false when the word is none of them.
+// "/BEFORE:3C", "/AFTER:3C", "/FAIL:3C", "/IGNORE:40" or "/ABORT:41",
+// each with ":n" after it or not; false when the word is none of them.
 bool readSaveEvent(const char* word, SaveEvent& b) {
     static const char* const options[] = {"/BEFORE:", "/AFTER:", "/FAIL:", "/IGNORE:", "/ABORT:"};
     const char* hex = nullptr;
@@ -444,10 +474,10 @@ bool readSaveEvent(const char* word, SaveEvent& b) {
         hex = after(word, options[i]);
         b.kind = static_cast<SaveEvent::Kind>(i);
     }
-    if (!hex || !hex[0] || (hex[1] && hex[2]))
+    if (!hex)
         return false;
-    uint8_t value = 0;
-    for (; *hex; ++hex) {
+    uint8_t value = 0, digits = 0;
+    for (; *hex && *hex != ':'; ++hex, ++digits) {
         const char c = upper(*hex);
         if (c >= '0' && c <= '9')
             value = static_cast<uint8_t>(value * 16 + (c - '0'));
@@ -456,8 +486,17 @@ bool readSaveEvent(const char* word, SaveEvent& b) {
         else
             return false;
     }
+    uint16_t from = 1;
+    if (*hex == ':') {
+        from = 0;
+        for (++hex; *hex >= '0' && *hex <= '9' && from < 256; ++hex)
+            from = static_cast<uint16_t>(from * 10 + (*hex - '0'));
+        if (*hex || from == 0 || from > 255)
+            return false;
+    }
     b.function = value;
-    return value != 0;
+    b.from = static_cast<uint8_t>(from);
+    return value != 0 && digits >= 1 && digits <= 2;
 }
 
 struct ExecBlock {
@@ -500,16 +539,20 @@ bool execute(const char* program, const ExecBlock& block) {
 extern "C" uint8_t comMain() {
     char* tail = Tool::commandTail();
     const char* directory = Tool::nextWord(tail);
-    if (*directory == '/') {
-        if (!readSaveEvent(directory, saveEvent)) {
-            Tool::print("FEEDKEYS: the save option is /BEFORE:ff, /AFTER:ff, /FAIL:ff, /IGNORE:ff or /ABORT:ff\r\n");
+    for (SaveEvent& event : saveEvents) {
+        if (*directory != '/')
+            break;
+        if (!readSaveEvent(directory, event)) {
+            Tool::print("FEEDKEYS: a save option is /BEFORE:ff, /AFTER:ff, /FAIL:ff, /IGNORE:ff or /ABORT:ff, "
+                        "each with :n or not\r\n");
             return 2;
         }
         directory = Tool::nextWord(tail);
     }
     const char* program = Tool::nextWord(tail);
-    if (!*directory || !*program) {
-        Tool::print("usage: FEEDKEYS [/BEFORE:ff | /AFTER:ff | /FAIL:ff | /IGNORE:ff | /ABORT:ff] directory program\r\n");
+    if (!*directory || *directory == '/' || !*program) {
+        Tool::print("usage: FEEDKEYS [option [option]] directory program, each option /BEFORE:ff, /AFTER:ff, "
+                    "/FAIL:ff, /IGNORE:ff or /ABORT:ff, with :n or not\r\n");
         return 2;
     }
     uint8_t n = 0;

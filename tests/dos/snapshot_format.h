@@ -9,7 +9,7 @@ namespace SnapshotFormat {
 
 // START.DAT, WAIT.DAT, END.DAT: a header, then the 80x25 cells of the
 // visible page (character, attribute), row by row.
-constexpr uint16_t headerSize = 72;
+constexpr uint16_t headerSize = 122;
 constexpr uint16_t cellBytes = 80 * 25 * 2;
 constexpr uint16_t fileSize = headerSize + cellBytes;
 
@@ -37,11 +37,9 @@ constexpr uint8_t criticalErrorIgnoreOnlyAnswerAt = 21;
 constexpr uint8_t controlCReturnedAt = 22;
 // With a break in the middle of a save (FEEDKEYS /BEFORE: or /AFTER:): at
 // which of the save's INT 21h calls it came, 1-based (0: the moment never
-// came), and the functions (AH) of the save's first calls, from its create
-// on, 0 where there were fewer.
+// came). The functions of the save's calls are at saveCallsAt.
 constexpr uint8_t breakAtCallAt = 23;
-constexpr uint8_t saveCallsAt = 24;
-constexpr uint8_t saveCallsLogged = 16;
+// 24-39: not used.
 // INT 23h and INT 24h: offset word, segment word each.
 constexpr uint8_t controlCVectorAt = 40;
 constexpr uint8_t criticalErrorVectorAt = 44;
@@ -61,6 +59,14 @@ constexpr uint8_t terminateVectorAt = 66;
 // FEEDKEYS's own segment, where DOS's terminate address for the program
 // under test lies.
 constexpr uint8_t toolSegmentAt = 70;
+// With two save options: at which of the save's calls the second one
+// first came (0: never), and, for a critical error, the program's answer.
+constexpr uint8_t secondOptionAtCallAt = 72;
+constexpr uint8_t secondOptionReplyAt = 73;
+// The functions (AH) of the save's first calls, from its create on, 0
+// where there were fewer.
+constexpr uint8_t saveCallsAt = 74;
+constexpr uint8_t saveCallsLogged = 48;
 
 // The program under test waited for a key that the script no longer had;
 // FEEDKEYS ended it with this code after writing WAIT.DAT.

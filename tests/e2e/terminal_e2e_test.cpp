@@ -49,6 +49,7 @@ std::string shownAtStart(const Scenario& s) {
 
 using TerminalRun::expectModesRestored;
 using TerminalRun::optionsIn;
+using TerminalRun::rowText;
 
 using Directory = Scenarios::TemporaryDirectory;
 
@@ -412,6 +413,13 @@ TEST(TerminalEndToEnd, An80x24TerminalShowsTheWholeScreen) {
     EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";
 }
 
+// The terminal takes a new size; true once the program has drawn for it.
+bool resizedTo(PtyRun& run, int rows, int columns) {
+    run.resize(rows, columns);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return run.settle();
+}
+
 // While the notice stands in for the screen, keys are dropped unseen (an S
 // would save and end the run); Ctrl-Break still ends it.
 TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBackWhenItGrows) {
@@ -419,34 +427,75 @@ TEST(TerminalEndToEnd, ATooSmallWindowShowsANoticeTakesNoKeysAndTheScreenComesBa
     PtyRun run(optionsIn(directory));
     ASSERT_TRUE(run.settle());
     const Scenarios::Screen before = screenOf(run, false);
-    run.resize(20, 60);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(run.settle());
-    std::string top;
-    for (int column = 0; column < 60; ++column)
-        top += static_cast<char>(run.screen().cell(0, column, true).character);
-    EXPECT_NE(top.find("80x24"), std::string::npos) << run.dump();
+    ASSERT_TRUE(resizedTo(run, 20, 60));
+    EXPECT_NE(rowText(run.screen(), 0, 0, 60).find("80x24"), std::string::npos) << run.dump();
     for (const char* keys : {"c", "s", "\x1b[A", "L"}) {
         run.type(keys);
         ASSERT_TRUE(run.settle());
     }
     EXPECT_FALSE(run.exited()) << "a key typed under the notice ended the run";
     EXPECT_NE(access((directory.path + "/PEL.CFG").c_str(), F_OK), 0) << "saved unseen";
-    run.resize(25, 80);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(run.settle());
+    ASSERT_TRUE(resizedTo(run, 25, 80));
     EXPECT_EQ(Scenarios::describeDifferences(before, screenOf(run, false, &before)), "") << run.dump();
     run.type("c");   // seen again: keys count again
     ASSERT_TRUE(run.settle());
     EXPECT_EQ(run.screen().cell(5, 28).attribute, 0x17) << "c did not reach the program";
 
-    run.resize(20, 60);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(run.settle());
+    ASSERT_TRUE(resizedTo(run, 20, 60));
     run.signal(SIGINT);
     ASSERT_TRUE(run.waitForExit()) << "Ctrl-Break did not end a run under the notice";
     EXPECT_EQ(run.exitCode(), 255);
     expectModesRestored(run);
+}
+
+// At 80x23 (a pane of a fixed size) the notice names the ways out, and
+// they work there: ESC quits where no colour has changed; with changes it
+// opens the quit prompt unseen, whose y is dropped, so that nothing is
+// lost unasked; Ctrl-C quits in every state. No other key acts.
+TEST(TerminalEndToEnd, ATooSmallTerminalNamesItsWaysOutAndTheyWork) {
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "after A" : "no colour changed");
+        Directory directory;
+        PtyOptions options = optionsIn(directory);
+        options.rows = changed ? 24 : 23;
+        PtyRun run(options);
+        ASSERT_TRUE(run.settle()) << run.dump();
+        if (changed) {
+            run.type("a");
+            ASSERT_TRUE(run.settle());
+            ASSERT_TRUE(resizedTo(run, 23, 80));
+        }
+        EXPECT_EQ(rowText(run.screen(), 0), "Please make the terminal at least 80x24 (it is 80x23).") << run.dump();
+        EXPECT_EQ(rowText(run.screen(), 1), "ESC quits if no colour was changed; Ctrl-C quits without saving.") << run.dump();
+        for (int row = 2; row < 23; ++row)
+            EXPECT_EQ(rowText(run.screen(), row), "") << "row " << row + 1 << "\n" << run.dump();
+        for (const char* keys : {"s", "L", "\x1b[A", "y", "\x1bs"}) {
+            run.type(keys);
+            ASSERT_TRUE(run.settle());
+        }
+        EXPECT_FALSE(run.exited()) << "a key other than ESC acted under the notice";
+        run.type("\x1b");
+        ASSERT_TRUE(run.settle()) << run.dump();
+        if (!changed) {
+            ASSERT_TRUE(run.waitForExit()) << "ESC did not quit under the notice\n" << run.dump();
+            EXPECT_EQ(run.exitCode(), 0);
+        } else {
+            EXPECT_FALSE(run.exited()) << "ESC quit with the colours unsaved";
+            run.type("y");   // would answer the unseen prompt
+            ASSERT_TRUE(run.settle());
+            EXPECT_FALSE(run.exited()) << "y answered a prompt nobody saw";
+            ASSERT_TRUE(resizedTo(run, 24, 80));
+            EXPECT_NE(rowText(run.screen(), 23).find("Still quit? (y/N)"), std::string::npos) << "the prompt ESC opened\n"
+                                                                                      << run.dump();
+            ASSERT_TRUE(resizedTo(run, 23, 80));
+            run.typeWithoutWaiting("\x03");
+            ASSERT_TRUE(run.waitForExit()) << "Ctrl-C did not quit under the notice";
+            EXPECT_EQ(run.exitCode(), 255);
+        }
+        EXPECT_NE(access((directory.path + "/PEL.CFG").c_str(), F_OK), 0) << "saved unseen";
+        EXPECT_TRUE(run.screen().cursorVisible());
+        expectModesRestored(run);
+    }
 }
 
 // The box in the locale's characters: ASCII stand-ins outside UTF-8. A
@@ -651,9 +700,12 @@ TEST(TerminalEndToEnd, CtrlZSuspendsAndFgRepaintsTheWholeScreen) {
             EXPECT_TRUE(run.screen().cursorVisible()) << "stopped with the cursor hidden";
         }
 
+        const size_t stoppedAt = run.output().size();
         run.writeToTerminal("\x1b[0m\x1b[H\x1b[2J[1]+  Stopped   pelcfg\r\n$ fg\r\n");
         run.foreground();
         ASSERT_TRUE(run.settle()) << run.dump();
+        // The shell may have turned bracketed paste off meanwhile (bash does at each command).
+        EXPECT_NE(run.output().find("\x1b[?2004h", stoppedAt), std::string::npos) << "pastes not marked after fg";
         const struct termios now = run.modesNow();
         EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "not in raw mode after fg";
         EXPECT_EQ(Scenarios::describeDifferences(visible(before), visible(screenOf(run, false))), "") << run.dump();
@@ -711,7 +763,9 @@ TEST(TerminalEndToEnd, ASignalEndsTheRunWhileTheTerminalTakesNoOutput) {
     EXPECT_LT(seconds, 1.0);
     EXPECT_EQ(run.exitCode(), 255);
     run.pauseReading(false);
-    expectModesRestored(run);
+    // A terminal that takes nothing is sent nothing more: its modes go
+    // back, but what it shows (pastes marked among it) stays as it was.
+    TerminalRun::expectTermiosRestored(run, "");
 }
 
 // The terminfo entry is looked up where ncurses looks: TERMINFO, then

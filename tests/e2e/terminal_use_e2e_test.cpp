@@ -2,8 +2,8 @@
 // The terminal build as it is used: every way out leaves the shell's prompt
 // below the screen, terminals without bce and terminals larger than 80x25
 // keep their own colours where the program does not draw, ESC waits for a
-// slow link, and a suspended job that is killed ends. Real GNU screen and
-// a real bash where the fault was theirs to show.
+// slow link, a suspended job that is killed ends, and pastes are no input.
+// Real GNU screen, tmux and bash where the fault was theirs to show.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <termios.h>
@@ -29,17 +32,7 @@ using Directory = Scenarios::TemporaryDirectory;
 
 using TerminalRun::expectModesRestored;
 using TerminalRun::optionsIn;
-
-std::string rowText(const VtermScreen& screen, int row, int from = 0, int to = 80) {
-    std::string text;
-    for (int column = from; column < to; ++column) {
-        const uint8_t c = screen.cell(row, column, true).character;
-        text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : c == 0 ? ' ' : '?';
-    }
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
+using TerminalRun::rowText;
 
 std::string screenText(const VtermScreen& screen, int rows = 25) {
     std::string text;
@@ -483,6 +476,175 @@ TEST(TerminalInUse, UnderGnuScreenNoCellShowsTheDefaultBackground) {
             // Nothing left to end.
         }
     }
+}
+
+// A word for sh, in single quotes.
+std::string quoted(const std::string& word) {
+    std::string text = "'";
+    for (char c : word)
+        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+}
+
+// A real tmux, on a socket of the test's own, with one 80x24 pane: an
+// interactive bash in the directory, under the TERM given. bash runs
+// without line editing, so that it marks no paste of its own: a paste
+// still marked when it reads one shows as ESC [ 200 ~ in its line.
+class TmuxPane {
+public:
+    TmuxPane(const Directory& directory, const std::string& term) {
+        const std::string shell = "env TERM=" + term + " PS1='$ ' HISTFILE=/dev/null " + PELCFG_BASH +
+                                  " --norc --noprofile --noediting -i";
+        started = tmux("new-session -d -x 80 -y 24 -c " + quoted(directory.path) + " " + quoted(shell));
+    }
+    ~TmuxPane() { tmux("kill-server"); }
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    bool started = false;
+
+    // tmux with these arguments: whether it succeeded, and what it printed.
+    bool tmux(const std::string& arguments, std::string* printed = nullptr) const {
+        const std::string command = std::string("env -u TMUX ") + PELCFG_TMUX + " -S " +
+                                    quoted(sockets.path + "/socket") + " -f /dev/null " + arguments + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return false;
+        std::string text;
+        char buffer[4096];
+        while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, got);
+        if (printed)
+            *printed = text;
+        return pclose(pipe) == 0;
+    }
+    std::string text() const {
+        std::string shown;
+        tmux("capture-pane -p", &shown);
+        return shown;
+    }
+    bool waitUntil(const std::function<bool(const std::string&)>& done, int timeoutMs = 5000) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        do {
+            if (done(text()))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+    bool waitFor(const std::string& wanted, int timeoutMs = 5000) const {
+        return waitUntil([&](const std::string& shown) { return shown.find(wanted) != std::string::npos; },
+                         timeoutMs);
+    }
+    void type(const std::string& text) const { tmux("send-keys -l " + quoted(text)); }
+    void press(const char* key) const { tmux(std::string("send-keys ") + key); }
+    // As the user's terminal pastes: marked where the program asked for it.
+    void paste(const std::string& bytes) const {
+        const std::string file = sockets.path + "/buffer";
+        std::ofstream(file, std::ios::binary) << bytes;
+        tmux("load-buffer -b pasted " + quoted(file));
+        tmux("paste-buffer -p -d -b pasted");
+    }
+    // The program: the shell's child.
+    pid_t program() const {
+        std::string shell;
+        tmux("display-message -p '#{pane_pid}'", &shell);
+        const std::string pid = std::to_string(std::atoi(shell.c_str()));
+        std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+        pid_t child = -1;
+        children >> child;
+        return child;
+    }
+
+private:
+    Directory sockets;
+};
+
+// Starts the program from the shell's prompt; its process, -1 where it did not start.
+pid_t startIn(const TmuxPane& pane) {
+    if (!pane.waitFor("$"))
+        return -1;
+    pane.type(std::string(PELCFG_PROGRAM) + "\n");
+    if (!pane.waitFor("ESC. Quit"))
+        return -1;
+    return pane.program();
+}
+
+// Waits for the program's end; then the shell says its exit code.
+bool endsWithExitCode(const TmuxPane& pane, pid_t program, int exitCode) {
+    for (int wait = 0; wait < 250 && kill(program, 0) == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pane.type("echo \"end\"\"ed $?\"\n");
+    return pane.waitFor("ended " + std::to_string(exitCode));
+}
+
+// Files in the folder whose names start so.
+std::string filesNamed(const Directory& directory, const std::string& start) {
+    std::string found;
+    if (DIR* folder = opendir(directory.path.c_str())) {
+        while (const dirent* entry = readdir(folder))
+            if (std::string(entry->d_name).compare(0, start.size(), start) == 0)
+                found += std::string(entry->d_name) + " ";
+        closedir(folder);
+    }
+    return found;
+}
+
+// A paste through tmux, with S, other keys, ESC sequences and command lines
+// in it: while the program runs (and after fg) it is no input, so nothing
+// changes, nothing is saved and the run goes on; none of it reaches the
+// shell. At the shell's prompt (the job stopped, or the run over) pastes
+// come unmarked again. The same where terminfo knows no bracketed paste
+// (screen): the program marks pastes all the same, which a terminal
+// without them ignores.
+TEST(TerminalInUse, UnderTmuxAPasteIsNoInputAndNoneOfItReachesTheShell) {
+    const std::string pasted = "aS\x1b[A\x1bOPl\ntouch pasted-file\nS\n";
+    for (const char* term : {"xterm-256color", "screen"}) {
+        SCOPED_TRACE(term);
+        Directory directory;
+        TmuxPane pane(directory, term);
+        ASSERT_TRUE(pane.started);
+        const pid_t program = startIn(pane);
+        ASSERT_GT(program, 0) << pane.text();
+        pane.paste(pasted);
+
+        pane.press("C-z");
+        ASSERT_TRUE(pane.waitFor("Stopped")) << "the paste ended the run\n" << pane.text();
+        pane.paste("echo \"pas\"\"ted while stopped\"\n");
+        ASSERT_TRUE(pane.waitFor("pasted while stopped")) << "pastes still marked\n" << pane.text();
+        pane.type("fg\n");
+        ASSERT_TRUE(pane.waitUntil([](const std::string& shown) { return shown.find("Stopped") == std::string::npos; }))
+            << "not repainted after fg\n" << pane.text();
+        pane.paste(pasted);
+
+        pane.press("Escape");   // ends the run at once where no colour has changed
+        ASSERT_TRUE(endsWithExitCode(pane, program, 0)) << pane.text();
+        pane.paste("echo \"pas\"\"ted after\"\n");
+        ASSERT_TRUE(pane.waitFor("pasted after")) << "pastes still marked after the run\n" << pane.text();
+        EXPECT_EQ(filesNamed(directory, "PEL.CFG"), "") << "saved";
+        EXPECT_EQ(filesNamed(directory, "pasted-file"), "") << "the shell ran a pasted line";
+        EXPECT_EQ(pane.text().find("pasted-file"), std::string::npos) << pane.text();
+    }
+}
+
+// A paste too long to have come whole when the run ends (SIGTERM while
+// tmux still sends it): the rest is read to its end and dropped, so that
+// none of its lines runs in the shell.
+TEST(TerminalInUse, UnderTmuxAPasteStillArrivingWhenTheRunEndsNeverReachesTheShell) {
+    Directory directory;
+    TmuxPane pane(directory, "xterm-256color");
+    ASSERT_TRUE(pane.started);
+    const pid_t program = startIn(pane);
+    ASSERT_GT(program, 0) << pane.text();
+    std::string lines;
+    for (int line = 0; line < 20000; ++line)
+        lines += "touch leaked-" + std::to_string(line) + "  # a line of a long paste, longer than a pty holds\n";
+    pane.paste(lines);
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    ASSERT_TRUE(endsWithExitCode(pane, program, 255)) << pane.text();
+    pane.paste("echo \"pas\"\"ted after\"\n");
+    ASSERT_TRUE(pane.waitFor("pasted after")) << pane.text();
+    EXPECT_EQ(filesNamed(directory, "leaked-").substr(0, 200), "") << "the shell ran pasted lines";
 }
 
 }  // namespace

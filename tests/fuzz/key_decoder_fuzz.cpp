@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Terminal input with arbitrary gaps: the decoder consumes every byte, never
-// hangs, gives every ordinary byte as itself and every escape sequence as
-// one extended key or ESC. The fuzz input is read as a list of pieces, each
-// either of a known kind (so its keys are known) or raw bytes (anything may
-// come out, but the decoder must find its feet again after a pause).
+// hangs, gives every ordinary byte as itself, every escape sequence as one
+// extended key or ESC, and nothing at all for a mouse report or a paste.
+// The fuzz input is read as a list of pieces, each either of a known kind
+// (so its keys are known) or raw bytes (anything may come out, but the
+// decoder must find its feet again after a pause).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,15 +53,72 @@ struct Feeder {
 
 bool isExtended(uint16_t word) { return (word & 0xFF) == 0; }
 
+void appendNumber(std::vector<uint8_t>& bytes, unsigned number) {
+    char digits[12];
+    const int length = std::snprintf(digits, sizeof digits, "%u", number);
+    bytes.insert(bytes.end(), digits, digits + length);
+}
+
+// One mouse report in one of the four forms terminals send.
+std::vector<uint8_t> mouseReport(Input& in) {
+    std::vector<uint8_t> bytes = {0x1B, '['};
+    const uint8_t form = in.next() % 4;
+    if (form <= 1) {
+        bytes.push_back('M');
+        for (int i = 0; i < 3; ++i) {
+            const unsigned value = (static_cast<unsigned>(in.next()) << 8 | in.next()) % (form == 0 ? 224 : 2016);
+            const unsigned code = 32 + value;
+            if (form == 0 || code < 0x80) {
+                // X10: one byte. A byte C2-DF before one from 80 is read as
+                // UTF-8, as mode 1005 sends it; X10 never sends that pair
+                // below 162 columns, so it is left out here.
+                uint8_t byte = static_cast<uint8_t>(code);
+                if (!bytes.empty() && bytes.back() >= 0xC2 && bytes.back() <= 0xDF && (byte & 0xC0) == 0x80)
+                    byte = 0x7F;
+                bytes.push_back(byte);
+            } else {   // mode 1005: two bytes of UTF-8
+                bytes.push_back(static_cast<uint8_t>(0xC0 | code >> 6));
+                bytes.push_back(static_cast<uint8_t>(0x80 | (code & 0x3F)));
+            }
+        }
+        return bytes;
+    }
+    if (form == 2)
+        bytes.push_back('<');   // SGR
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            bytes.push_back(';');
+        appendNumber(bytes, (static_cast<unsigned>(in.next()) << 8 | in.next()) % (i == 0 ? 256 : 10000));
+    }
+    bytes.push_back(form == 2 && (in.next() & 1) ? 'm' : 'M');
+    return bytes;
+}
+
+// A bracketed paste of any bytes that do not end it early.
+std::vector<uint8_t> paste(Input& in) {
+    static const char start[] = "\x1b[200~", end[] = "\x1b[201~";
+    std::vector<uint8_t> bytes(start, start + 6);
+    const uint8_t length = in.next() % 32;
+    for (uint8_t i = 0; i < length; ++i) {
+        const uint8_t byte = in.next();
+        bytes.push_back(byte);
+        if (byte == '~' && bytes.size() >= 12 && std::memcmp(&bytes[bytes.size() - 6], end, 6) == 0)
+            bytes.back() = 'x';
+    }
+    bytes.insert(bytes.end(), end, end + 6);
+    return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in{data, size};
     Feeder f;
     const uint64_t delay = KeyDecoding::defaultEscapeDelayMs;
+    const uint64_t patience = KeyDecoding::reportPatienceMs;   // longer than the delay
     while (!in.empty()) {
         const size_t before = f.out.size();
-        const uint8_t kind = in.next() % 9;
+        const uint8_t kind = in.next() % 11;
         Words expected;
         bool strict = true;
         // Gaps inside a sequence stay below the ESC delay; between pieces, any.
@@ -79,11 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             f.feed('[', inner());
             const uint8_t length = in.next() % 7;
             static const char parameterBytes[] = "0123456789;";
-            for (uint8_t i = 0; i < length; ++i)
-                f.feed(static_cast<uint8_t>(parameterBytes[in.next() % 11]), inner());
+            char parameters[7] = {};
+            for (uint8_t i = 0; i < length; ++i) {
+                parameters[i] = parameterBytes[in.next() % 11];
+                f.feed(static_cast<uint8_t>(parameters[i]), inner());
+            }
             uint8_t final = static_cast<uint8_t>(0x40 + in.next() % 0x3F);
             if (final == '[' && length == 0)
                 final = '~';
+            if (final == 'M')   // a mouse report: piece 8
+                final = 'N';
+            if (final == '~' && std::strcmp(parameters, "200") == 0)   // a paste's start: piece 9
+                final = 'N';
             f.feed(final, inner());
             strict = false;   // one key, extended, checked below
             if (f.out.size() - before != 1 || !isExtended(f.out.back()))
@@ -136,13 +201,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             expected = {cp437};
             break;
         }
+        case 8:   // a mouse report, its bytes up to the ESC delay apart
+        case 9: {   // a paste, its bytes after the start up to the patience apart
+            const std::vector<uint8_t> bytes = kind == 8 ? mouseReport(in) : paste(in);
+            f.feed(bytes[0], in.next());
+            for (size_t i = 1; i < bytes.size(); ++i)
+                f.feed(bytes[i], kind == 8 || i < 6 ? inner() : static_cast<uint64_t>(in.next()) * (patience - 1) / 255);
+            // An X10 report may end in a byte from C2 on: whether the next
+            // one is its continuation is not known yet.
+            const bool lastMayGoOn = kind == 8 && bytes[2] == 'M' && bytes.back() >= 0xC2 && bytes.back() <= 0xDF;
+            if (f.decoder.waiting() && !lastMayGoOn)
+                failed("a whole report or paste left the decoder waiting");
+            break;   // strict: no key at all
+        }
         default: {   // raw bytes with raw gaps, then a pause to find its feet
             const uint8_t length = in.next() % 16;
             for (uint8_t i = 0; i < length; ++i) {
                 const uint8_t byte = in.next();
                 f.feed(byte, in.next() % (2 * delay));
             }
-            f.pause(delay);
+            f.pause(patience);
             strict = false;
             if (f.out.size() - before > length)
                 failed("more keys than bytes");
@@ -157,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (strict && Words(f.out.begin() + static_cast<long>(before), f.out.end()) != expected)
             failed("a piece gave other keys than its own");
     }
-    f.pause(delay);
+    f.pause(patience);
     if (f.decoder.waiting())
         failed("bytes were left unconsumed after a pause");
     return 0;

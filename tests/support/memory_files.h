@@ -9,10 +9,6 @@
 
 namespace MemoryFiles {
 
-// The colour file's way to end the run, for tests that never expect it to:
-// a failed save there stops the test program with the code.
-[[noreturn]] void unexpectedEnd(uint8_t code);
-
 // The scheme that loading these bytes gives, starting from the defaults.
 Colours::ColourScheme load(const std::string& bytes, uint16_t chunk = 512);
 

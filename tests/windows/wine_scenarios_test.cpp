@@ -181,26 +181,35 @@ INSTANTIATE_TEST_SUITE_P(Table, WineScenarios, ::testing::ValuesIn(Scenarios::sc
                          });
 
 
-TEST(WineConsole, ATooSmallWindowShowsANoticeAndDropsKeys) {
-    Directory directory;
-    PtyOptions options = optionsIn(directory);
-    options.rows = 20;
-    options.columns = 60;
-    bool drawn = false;
-    const std::unique_ptr<PtyRun> started = startDrawn(options, drawn);
-    PtyRun& run = *started;
-    ASSERT_TRUE(drawn) << run.dump();
-    EXPECT_EQ(row(run, 0, 60).find("Please make the terminal at least 80x24 (it is 60x20)."), 0u) << run.dump();
-    for (int line = 1; line < 20; ++line)
-        EXPECT_EQ(row(run, line, 60), std::string(60, ' ')) << "row " << line + 1 << "\n" << run.dump();
-    run.type("cS");   // would change and save colours nobody can see
-    ASSERT_TRUE(settleDrawn(run)) << run.dump();
-    EXPECT_FALSE(run.exited()) << run.dump();
-    std::string saved;
-    EXPECT_FALSE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", saved)) << "saved unseen";
-    run.type(ctrlC);   // still ends the run
-    ASSERT_TRUE(run.waitForExit()) << run.dump();
-    EXPECT_EQ(run.exitCode(), 255);
+// The notice names the ways out, which work there as in the terminal
+// build: ESC (no colour changed) and Ctrl-C; other keys are dropped.
+TEST(WineConsole, ATooSmallWindowShowsANoticeAndDropsKeysButItsWaysOut) {
+    const std::string lines[] = {"Please make the terminal at least 80x24 (it is 60x20).",
+                                 "ESC quits if no colour was changed; Ctrl-C quits without", "saving."};
+    for (const char* wayOut : {ctrlC, "\x1b"}) {
+        SCOPED_TRACE(wayOut[0] == 3 ? "Ctrl-C" : "ESC");
+        Directory directory;
+        PtyOptions options = optionsIn(directory);
+        options.rows = 20;
+        options.columns = 60;
+        bool drawn = false;
+        const std::unique_ptr<PtyRun> started = startDrawn(options, drawn);
+        PtyRun& run = *started;
+        ASSERT_TRUE(drawn) << run.dump();
+        for (int line = 0; line < 20; ++line) {
+            const std::string text = line < 3 ? lines[line] : "";
+            EXPECT_EQ(row(run, line, 60), text + std::string(60 - text.size(), ' ')) << "row " << line + 1 << "\n"
+                                                                                   << run.dump();
+        }
+        run.type("cS");   // would change and save colours nobody can see
+        ASSERT_TRUE(settleDrawn(run)) << run.dump();
+        EXPECT_FALSE(run.exited()) << run.dump();
+        std::string saved;
+        EXPECT_FALSE(Scenarios::readWholeFile(directory.path + "/PEL.CFG", saved)) << "saved unseen";
+        run.type(wayOut);
+        ASSERT_TRUE(run.waitForExit()) << run.dump();
+        EXPECT_EQ(run.exitCode(), wayOut[0] == 3 ? 255 : 0);
+    }
 }
 
 // Started from cmd, pelcfg.exe shares its console with the shell, which

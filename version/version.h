@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Who made the program and under which licence, with the version the
 // build sets (PELCFG_VERSION): what --version prints, and what PELCFG.COM
-// carries for FIND and strings.
+// carries for FIND and strings. A fact of the whole program, not of the
+// menu: every room and every port may include it.
 #pragma once
 
 #ifndef PELCFG_VERSION
