@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
+// The system calls themselves are Posix::fileCalls (file_calls.h), which a
+// test on the host fills with a folder of its own.
 #include "platform/posix/files.h"
+
+#include "platform/posix/file_calls.h"
 
 #include <cerrno>
 #include <climits>
@@ -28,6 +32,8 @@ static_assert(sizeof(time_t) >= 8, "time_t must be 64-bit: build with -D_TIME_BI
 
 namespace {
 
+using Posix::fileCalls;
+
 bool (*readStop)() = nullptr;
 
 // The first reason a save failed; empty while nothing has.
@@ -46,7 +52,7 @@ bool notSupported(int error) { return error == EINVAL || error == ENOTSUP || err
 // 0, or the error of a sync the file system could do and did not.
 int syncToDisk(int fd) {
     for (;;) {
-        if (fsync(fd) == 0)
+        if (fileCalls.fsync(fd) == 0)
             return 0;
         if (errno != EINTR)
             return notSupported(errno) ? 0 : errno;
@@ -56,7 +62,7 @@ int syncToDisk(int fd) {
 int openNoWait(const char* name, int flags) {
     int fd;
     do
-        fd = open(name, flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        fd = fileCalls.open(name, flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -90,13 +96,13 @@ const char* nameInFolder(const char* name) {
     static char found[2][64];   // the first two matches in byte order
     if (strchr(name, '/') || strlen(name) >= sizeof found[0])
         return name;
-    DIR* folder = opendir(".");
+    DIR* folder = fileCalls.opendir(".");
     if (!folder)
         return name;
     bool exact = false;
     int matches = 0;
     errno = 0;
-    while (const dirent* entry = readdir(folder)) {
+    while (const dirent* entry = fileCalls.readdir(folder)) {
         if (strcmp(entry->d_name, name) == 0) {
             exact = true;
             break;
@@ -111,7 +117,7 @@ const char* nameInFolder(const char* name) {
         ++matches;
     }
     const bool listed = exact || errno == 0;
-    closedir(folder);
+    fileCalls.closedir(folder);
     if (exact || !listed || matches == 0)
         return name;
     if (matches == 1)
@@ -131,13 +137,13 @@ int openRead(const char* name) {
     if (!name)
         return -1;
     struct stat named, opened;
-    if (stat(name, &named) != 0 || !S_ISREG(named.st_mode))
+    if (fileCalls.stat(name, &named) != 0 || !S_ISREG(named.st_mode))
         return -1;
     const int fd = openNoWait(name, O_RDONLY);
     if (fd < 0)
         return -1;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        close(fd);
+    if (fileCalls.fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        fileCalls.close(fd);
         return -1;
     }
     return fd;
@@ -147,7 +153,7 @@ uint16_t readBytes(int fd, uint8_t* buffer, uint16_t size) {
     for (;;) {
         if (readStop && readStop())
             return 0;
-        const ssize_t n = read(fd, buffer, size);
+        const ssize_t n = fileCalls.read(fd, buffer, size);
         if (n >= 0)
             return static_cast<uint16_t>(n);
         if (errno != EINTR)
@@ -155,7 +161,7 @@ uint16_t readBytes(int fd, uint8_t* buffer, uint16_t size) {
     }
 }
 
-void closeFile(int fd) { close(fd); }
+void closeFile(int fd) { fileCalls.close(fd); }
 
 // One save at a time: the program saves once per run.
 struct Save {
@@ -188,7 +194,7 @@ bool findTarget(const char* name, struct stat& found, bool& exists) {
     if (!copyPath(save.target, name, strlen(name)))
         return false;
     for (int links = 0;; ++links) {
-        if (lstat(save.target, &found) != 0) {
+        if (fileCalls.lstat(save.target, &found) != 0) {
             if (errno != ENOENT) {
                 noteError(errno);
                 return false;
@@ -200,7 +206,7 @@ bool findTarget(const char* name, struct stat& found, bool& exists) {
             exists = true;
             return true;
         }
-        if (found.st_uid != geteuid()) {
+        if (found.st_uid != fileCalls.geteuid()) {
             noteFailure("it is a link that another user owns");
             return false;
         }
@@ -209,7 +215,7 @@ bool findTarget(const char* name, struct stat& found, bool& exists) {
             return false;
         }
         char link[PATH_MAX];
-        const ssize_t length = readlink(save.target, link, sizeof link);
+        const ssize_t length = fileCalls.readlink(save.target, link, sizeof link);
         if (length < 0 || static_cast<size_t>(length) >= sizeof link) {
             noteError(length < 0 ? errno : ENAMETOOLONG);
             return false;
@@ -243,9 +249,9 @@ int createBeside(mode_t mode) {
     save.temporary[length] = '.';
     save.temporary[length + 7] = '\0';
     struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
+    fileCalls.clockGettime(CLOCK_REALTIME, &now);
     uint64_t bits = static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 30 ^
-                    static_cast<uint64_t>(getpid()) << 40;
+                    static_cast<uint64_t>(fileCalls.getpid()) << 40;
     for (int tries = 0; tries < 100; ++tries) {
         bits = bits * 6364136223846793005u + 1442695040888963407u;
         uint64_t name = bits >> 28;
@@ -253,7 +259,7 @@ int createBeside(mode_t mode) {
             save.temporary[length + 1 + i] = letters[name % 62];
         int fd;
         do
-            fd = open(save.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+            fd = fileCalls.open(save.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
         while (fd < 0 && errno == EINTR);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -268,15 +274,15 @@ int createBeside(mode_t mode) {
 // overwritten in place instead.
 bool takeOwnerAndMode(int fd, const struct stat& existing) {
     struct stat made;
-    if (fstat(fd, &made) != 0)
+    if (fileCalls.fstat(fd, &made) != 0)
         return false;
     const mode_t mode = existing.st_mode & 07777;
     if (made.st_uid == existing.st_uid && made.st_gid == existing.st_gid)
-        return (made.st_mode & 07777) == mode || fchmod(fd, mode) == 0;
+        return (made.st_mode & 07777) == mode || fileCalls.fchmod(fd, mode) == 0;
     // Root can give the file back to its owner; anyone else can only keep
     // a group that is one of theirs. The mode after the chown, which may
     // clear the set-ID bits.
-    return fchown(fd, existing.st_uid, existing.st_gid) == 0 && fchmod(fd, mode) == 0;
+    return fileCalls.fchown(fd, existing.st_uid, existing.st_gid) == 0 && fileCalls.fchmod(fd, mode) == 0;
 }
 
 // The new content goes into a new file beside the target, which takes the
@@ -293,8 +299,8 @@ int beginReplacement(const struct stat* existing) {
         return -1;
     }
     if (existing && !takeOwnerAndMode(fd, *existing)) {
-        close(fd);
-        unlink(save.temporary);
+        fileCalls.close(fd);
+        fileCalls.unlink(save.temporary);
         return -1;
     }
     save.way = Save::Replacing;
@@ -315,7 +321,7 @@ bool lockWholeFile(int fd) {
     whole.l_start = 0;
     whole.l_len = 0;
     for (;;) {
-        if (fcntl(fd, F_SETLKW, &whole) == 0 || errno == ENOLCK || notSupported(errno))
+        if (fileCalls.lockWait(fd, &whole) == 0 || errno == ENOLCK || notSupported(errno))
             return true;
         if (errno != EINTR || (readStop && readStop())) {
             noteError(errno);
@@ -339,12 +345,12 @@ int beginInPlace(const struct stat& existing) {
     }
     struct stat opened;
     if (!lockWholeFile(fd)) {
-        close(fd);
+        fileCalls.close(fd);
         return -1;
     }
     // Its length as the lock found it: another save may have just ended.
-    if (fstat(fd, &opened) != 0 || !sameFile(opened, existing) || !S_ISREG(opened.st_mode)) {
-        close(fd);
+    if (fileCalls.fstat(fd, &opened) != 0 || !sameFile(opened, existing) || !S_ISREG(opened.st_mode)) {
+        fileCalls.close(fd);
         noteFailure("it changed while it was being saved");
         return -1;
     }
@@ -382,7 +388,7 @@ int beginReplace(const char* name) {
         noteError(EACCES);
         return -1;
     }
-    if (faccessat(AT_FDCWD, save.target, W_OK, AT_EACCESS) != 0) {
+    if (fileCalls.faccessat(AT_FDCWD, save.target, W_OK, AT_EACCESS) != 0) {
         noteError(errno);
         return -1;
     }
@@ -400,7 +406,7 @@ int beginReplace(const char* name) {
 // that reached the file.
 bool writeAll(int fd, const uint8_t* data, size_t size, off_t& position) {
     while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+        const ssize_t n = fileCalls.write(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -428,7 +434,7 @@ bool writeBytes(int fd, const uint8_t* data, uint16_t size) {
             return false;
         }
         for (off_t at = save.position; at < covered;) {
-            const ssize_t n = pread(fd, save.oldBytes + at, static_cast<size_t>(covered - at), at);
+            const ssize_t n = fileCalls.pread(fd, save.oldBytes + at, static_cast<size_t>(covered - at), at);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -457,7 +463,7 @@ void finish() {
 void putOldBytesBack() {
     const off_t covered = save.position < save.oldSize ? save.position : save.oldSize;
     for (off_t at = 0; at < covered;) {
-        const ssize_t n = pwrite(save.fd, save.oldBytes + at, static_cast<size_t>(covered - at), at);
+        const ssize_t n = fileCalls.pwrite(save.fd, save.oldBytes + at, static_cast<size_t>(covered - at), at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -465,7 +471,7 @@ void putOldBytesBack() {
         at += n;
     }
     if (save.position > save.oldSize)
-        ftruncate(save.fd, save.oldSize);
+        fileCalls.ftruncate(save.fd, save.oldSize);
     syncToDisk(save.fd);
 }
 
@@ -474,9 +480,9 @@ void abandonReplace(int fd) {
         return;
     if (save.way == Save::InPlace)
         putOldBytesBack();
-    close(fd);
+    fileCalls.close(fd);
     if (save.way == Save::Replacing)
-        unlink(save.temporary);
+        fileCalls.unlink(save.temporary);
     finish();
 }
 
@@ -495,7 +501,7 @@ bool syncFolderOf(const char* name) {
     if (fd < 0)
         return true;
     const int error = syncToDisk(fd);
-    close(fd);
+    fileCalls.close(fd);
     if (error)
         noteError(error);
     return error == 0;
@@ -507,19 +513,19 @@ bool syncFolderOf(const char* name) {
 bool commitInPlace(int fd) {
     int error = syncToDisk(fd);
     struct stat now;
-    if (error == 0 && fstat(fd, &now) != 0)
+    if (error == 0 && fileCalls.fstat(fd, &now) != 0)
         error = errno;
     if (error == 0 && now.st_size != save.position) {
         int truncated;
         do
-            truncated = ftruncate(fd, save.position);
+            truncated = fileCalls.ftruncate(fd, save.position);
         while (truncated != 0 && errno == EINTR);
         if (truncated != 0) {
             error = errno;
         } else {
             // No way back from here: the old tail is gone.
             error = syncToDisk(fd);
-            close(fd);
+            fileCalls.close(fd);
             finish();
             if (error)
                 noteError(error);
@@ -531,7 +537,7 @@ bool commitInPlace(int fd) {
         abandonReplace(fd);
         return false;
     }
-    close(fd);
+    fileCalls.close(fd);
     finish();
     return true;
 }
@@ -547,9 +553,9 @@ bool commitReplace(int fd) {
         return false;
     }
     finish();
-    if (close(fd) != 0 || rename(save.temporary, save.target) != 0) {
+    if (fileCalls.close(fd) != 0 || fileCalls.rename(save.temporary, save.target) != 0) {
         noteError(errno);
-        unlink(save.temporary);
+        fileCalls.unlink(save.temporary);
         return false;
     }
     return syncFolderOf(save.target);

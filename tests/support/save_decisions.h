@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// What the host tests of the DOS and the Windows save share: the run (the
-// keys c S over an old PEL.CFG or none, on the in-memory console, over the
-// file services under test), the two files, and the rule every outcome
-// must keep.
+// What the host tests of the DOS, the Windows and the POSIX save share:
+// the run (the keys c S over an old PEL.CFG or none, on the in-memory
+// console, over the file services under test), the two files, and the rule
+// every outcome must keep.
 #pragma once
 
 #include <string>
@@ -48,9 +48,14 @@ inline int runColourKeyAndSave(const FileServices& files) {
 
 // Exit 0 and the new PEL.CFG; exit 1 and the one there before (or still
 // none); or, only where the old file was already gone, exit 1, no PEL.CFG
-// and the new content whole in the temporary file. "" when kept.
-inline std::string breaksTheRule(bool overOldFile, int exitCode, const std::string& pelCfg, bool newInTemporary) {
+// and the new content whole in the temporary file; or, only where the
+// failure came once the new file was in place (a sync after it), exit 1
+// and the new file. "" when kept.
+inline std::string breaksTheRule(bool overOldFile, int exitCode, const std::string& pelCfg, bool newInTemporary,
+                                 bool failedOnceInPlace = false) {
     if ((exitCode == 0 && pelCfg == "new") || (exitCode == 1 && pelCfg == (overOldFile ? "old" : "absent")))
+        return "";
+    if (exitCode == 1 && pelCfg == "new" && failedOnceInPlace)
         return "";
     if (exitCode == 1 && overOldFile && pelCfg == "absent" && newInTemporary)
         return "";

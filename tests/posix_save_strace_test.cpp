@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The save under strace's fault injection: at every system call of the
-// save, the first time it is made, the second, and so on until the save no
-// longer reaches it, the call is made to fail (EIO, ENOSPC, EINTR) or the
-// process is killed there (SIGKILL), on each way the save goes: replacing
-// the file, overwriting it in place (a folder the user cannot write),
-// through a symbolic link, and in place because of a second hard link.
-// After every run PEL.CFG is the old file or the whole new one; exit code 0
-// only with the new one, 1 only with the old one (or the new one where only
-// an fsync failed, the new file being in place already); nothing is left
+// The POSIX save on real files under strace's fault injection: at every
+// system call of the save, the first time it is made, the second, and so on
+// until the save no longer reaches it, the call is made to fail (EIO, ENOSPC,
+// EINTR) or the process is killed there (SIGKILL), on each way the save goes:
+// replacing the file, overwriting it in place (a folder the user cannot
+// write), through a symbolic link, and in place because of a second hard
+// link. After every run PEL.CFG is the old file or the whole new one; exit
+// code 0 only with the new one, 1 only with the old one (or the new one where
+// only an fsync failed, the new file being in place already); nothing is left
 // beside it but, after SIGKILL, the replacement being written. A kill in
 // place between the write and the cut may leave the new file followed by a
-// tail of the old one, which a reader of the file never reaches. A file
-// that only an overwrite in place could save, and whose old bytes cannot be
-// read, is not saved at all.
+// tail of the old one, which a reader of the file never reaches. A file that
+// only an overwrite in place could save, and whose old bytes cannot be read,
+// is not saved at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>

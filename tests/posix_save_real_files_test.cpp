@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Saves that fail part-way: each shows "Error saving PEL.CFG", ends with
-// exit code 1, and leaves the PEL.CFG that was there byte for byte.
+// The POSIX save on real files, as real users: writes stopped by a file size
+// limit (RLIMIT_FSIZE) and by a full tmpfs (mounted in a namespace of the
+// child's own), folders and files the user cannot write (root drops to
+// nobody), links, owners, groups and modes that root sets up, and two saves
+// in place at once; each run in a child process. A save that fails shows
+// "Error saving PEL.CFG", ends with exit code 1, and leaves the PEL.CFG that
+// was there byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Saves whose system calls misbehave in ways a real disk seldom shows on
-// demand: a folder's fsync failing or not supported, an fsync interrupted
-// by a signal, a write that takes nothing or stops short. This program
-// stands in for fsync and write themselves (the stand-ins pass every call
-// through until a fault is armed), which is why it is a program of its own.
-// ELF and Mach-O linkers both bind the file services' calls to them.
+// The POSIX save with its system calls misbehaving, by symbol interposition,
+// in ways a real disk seldom shows on demand: a folder's fsync failing or not
+// supported, an fsync interrupted by a signal, a write that takes nothing or
+// stops short. This program stands in for fsync and write themselves (the
+// stand-ins pass every call through until a fault is armed), which is why it
+// is a program of its own. ELF and Mach-O linkers both bind the file
+// services' calls to them.
 #include <gtest/gtest.h>
 
 #include <cerrno>

@@ -6,8 +6,8 @@
 // trace, and "done" when the run has ended, so that the calls of the save
 // can be told from those of the start-up, the load and the exit.
 //
-// save_driver DIRECTORY [nobody]: in DIRECTORY; with "nobody", as that user
-// (set by root), for a folder the save cannot write in.
+// posix_save_strace_driver DIRECTORY [nobody]: in DIRECTORY; with "nobody",
+// as that user (set by root), for a folder the save cannot write in.
 #include <cstdio>
 #include <cstring>
 #include <grp.h>
@@ -47,6 +47,6 @@ int main(int argc, char** argv) {
         // And where it ends.
     }
     if (const char* why = Posix::saveFailure())
-        std::fprintf(stderr, "save_driver: %s\n", why);
+        std::fprintf(stderr, "posix_save_strace_driver: %s\n", why);
     return code;
 }

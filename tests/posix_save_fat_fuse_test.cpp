@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Saves in a FAT folder mounted through FUSE (fusefat), as a USB stick or a
-// DOS partition may be: the file system keeps no modes or owners, shows the
-// same ones for every file, and refuses chmod and chown. A save works
-// there as cp and mv do, with and without an old PEL.CFG; once the mount
-// is gone, the image (read with mtools) holds the new PEL.CFG and nothing
-// beside it.
+// The POSIX save in a FAT folder mounted through FUSE (fusefat), on a real
+// image, as a USB stick or a DOS partition may be: the file system keeps no
+// modes or owners, shows the same ones for every file, and refuses chmod and
+// chown. A save works there as cp and mv do, with and without an old PEL.CFG;
+// once the mount is gone, the image (read with mtools) holds the new PEL.CFG
+// and nothing beside it.
 #include <gtest/gtest.h>
 
 #include <cerrno>

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// A game folder unpacked from DOS media or a zip may hold pel.cfg, which
-// DOS finds when the game opens PEL.CFG. Where no PEL.CFG exists, the one
-// name that differs from it only in case is read and saved, and keeps its
-// name; where several do, none is taken: the defaults show, the save fails
-// and says which, and every file stays as it was. Such a name is treated
-// as PEL.CFG itself would be, whatever it is.
+// The POSIX save and load in a real folder whose names differ from PEL.CFG in
+// case, on the host's case-sensitive file system. A game folder unpacked from
+// DOS media or a zip may hold pel.cfg, which DOS finds when the game opens
+// PEL.CFG. Where no PEL.CFG exists, the one name that differs from it only in
+// case is read and saved, and keeps its name; where several do, none is
+// taken: the defaults show, the save fails and says which, and every file
+// stays as it was. Such a name is treated as PEL.CFG itself would be,
+// whatever it is.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
