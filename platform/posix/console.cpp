@@ -64,6 +64,31 @@ void beep() { state.output += '\a'; }
 // waits for a key (readKey) or ends (the hand-back), never in between.
 void present() {}
 
+// The key loop. Each pass asks, in this order:
+//  1. a suspend (Ctrl-Z, SIGTSTP), unless a break is up, which ends the
+//     run instead: the terminal handed back, then the stop;
+//  2. a continue (SIGCONT, also the one that ends our own stop): raw mode
+//     and the whole screen again once the job is in the foreground, the
+//     terminal untouched until then;
+//  3. a break while the terminal is handed back or another job's: the run
+//     ends without a byte more to the terminal;
+//  4. a resize: the frame for the new size;
+//  5. the keys queued, through the notice's key rule (nextKey); with a
+//     break up the word means nothing, as the caller asks breakRaised first;
+//  6. the frame the program waits on, then a break that came while it was
+//     written;
+//  7. the wait for the terminal's bytes, a signal's wake-up or the
+//     decoder's deadline for an unfinished sequence; then around again.
+// The order is the contract. The stop and its continue come before
+// anything is drawn, so that no frame goes to a terminal handed back, nor
+// from the background, where a change of modes would stop the job and its
+// bytes would land among the shell's lines; for the same reason a break
+// that came meanwhile (kill %1 sends SIGTERM, then SIGCONT) is seen right
+// after them. The size is noted before a key is taken, since it decides
+// whether the notice stands in for the screen, and so which keys count.
+// Keys typed ahead come before the frame, so that a burst of them is drawn
+// once, after the last; and the frame comes before the wait, so that the
+// screen shows what the program drew while it waits for the next key.
 uint16_t readKey() {
     for (;;) {
         if (state.suspendFlag && !state.breakFlag)
