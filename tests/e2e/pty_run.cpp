@@ -439,6 +439,15 @@ const std::vector<std::string>& PtyRun::watchedProcesses() const {
     return watchedPids;
 }
 
+char processState(pid_t pid) {
+    std::string command;
+    std::istringstream rest;
+    char state = 0;
+    if (statFields("/proc/" + std::to_string(pid) + "/stat", command, rest))
+        rest >> state;
+    return state;
+}
+
 bool PtyRun::sessionAsleep() const {
     for (const std::string& pid : watchedProcesses())
         if (!threadsAsleep(pid))

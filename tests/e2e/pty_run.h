@@ -136,3 +136,7 @@ private:
     VtermScreen terminal;
     std::string written;
 };
+
+// A process's state as /proc shows it: 'T' stopped, 'Z' ended but not yet
+// waited for, 'R', 'S' or 'D' going on; 0 where there is no such process.
+char processState(pid_t pid);

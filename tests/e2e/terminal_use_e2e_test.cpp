@@ -354,54 +354,117 @@ TEST(TerminalInUse, ASuspendedJobThatIsKilledEndsAndOneContinuedInTheBackgroundW
     }
 }
 
+// Pumps the terminal until `done` holds, or the time is up: the one wait
+// of the tests that drive bash in the terminal.
+bool pumpUntil(PtyRun& run, const std::function<bool()>& done, int timeoutMs = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        run.settle(50);
+    }
+    return true;
+}
+
 // Pumps the terminal until its text has `wanted`, or the time is up.
 bool waitForText(PtyRun& run, const std::string& wanted, int timeoutMs, int rows = 25) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        run.settle(50);
-        if (screenText(run.screen(), rows).find(wanted) != std::string::npos)
-            return true;
+    return pumpUntil(
+        run, [&] { return screenText(run.screen(), rows).find(wanted) != std::string::npos; }, timeoutMs);
+}
+
+// The first child of a process; -1 where it has none.
+pid_t firstChild(pid_t parent) {
+    const std::string pid = std::to_string(parent);
+    std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+    pid_t child = -1;
+    return children >> child ? child : -1;
+}
+
+// A real interactive bash in the pty, which does its own job control, and
+// the program started from its prompt as bash's job. Each step waits for
+// what shows that it is done: a text on the screen, or the job's state.
+class BashJob {
+public:
+    explicit BashJob(const Directory& directory) : run(bashOptions(directory)) {}
+    ~BashJob() {
+        run.typeWithoutWaiting("exit\r");
+        run.waitForExit(3000);
     }
-    return false;
-}
+    BashJob(const BashJob&) = delete;
+    BashJob& operator=(const BashJob&) = delete;
 
-// A real interactive bash in the pty, which does its own job control.
-PtyOptions bashIn(const Directory& directory) {
-    PtyOptions options = optionsIn(directory);
-    options.program = PELCFG_BASH;
-    options.arguments = {"--norc", "--noprofile", "-i"};
-    options.waitSign = WaitSign::SessionAsleep;
-    options.environment = {"PS1=$ ", "PROMPT_COMMAND=", "HISTFILE=/dev/null"};
-    return options;
-}
+    PtyRun run;
 
-// The command line that clears the screen and starts the program.
-std::string startCommand(const char* after = "") {
-    return std::string("printf '\\033[H\\033[2J'; ") + TerminalRun::program() + after + "\r";
-}
+    // At bash's prompt: the command line that clears the screen and starts
+    // the program, with `after` (" &") at its end. True once the job is there.
+    bool start(const char* after = "") {
+        if (!started)
+            started = waitForText(run, "$", 5000);
+        if (!started)
+            return false;
+        run.typeWithoutWaiting(std::string("printf '\\033[H\\033[2J'; ") + TerminalRun::program() + after + "\r");
+        return pumpUntil(run, [&] { return (job = firstChild(run.pid())) > 0; });
+    }
+    // The program's menu drawn, and the program waiting for a key.
+    bool menuShown() { return waitForText(run, "ESC. Quit", 5000) && run.settle(); }
+    // Ctrl-Z, and bash saying that the job stopped.
+    bool suspend() {
+        run.typeWithoutWaiting("\x1a");
+        return waitForText(run, "Stopped", 5000);
+    }
+    // The job stopped (by Ctrl-Z, or by the system as a job in the
+    // background that takes the terminal).
+    bool stopped() {
+        return pumpUntil(run, [&] { return processState(job) == 'T'; });
+    }
+    // kill %1; once the job has ended, or the time for it is up, bash lists
+    // its jobs. bash may take note of a job's end only when it next waits
+    // for a child (until then its list says Stopped): a command of its own
+    // comes first. False where the list did not come.
+    bool killAndListJobs() {
+        run.typeWithoutWaiting("kill %1\r");
+        pumpUntil(run, [&] {
+            const char state = processState(job);
+            return state == 0 || state == 'Z';
+        });
+        run.typeWithoutWaiting("/bin/true; jobs; echo \"jobs listed\"\r");
+        return waitForText(run, "jobs listed\n", 5000);
+    }
+    std::string text() const { return screenText(run.screen()); }
 
-// The same under a real interactive bash.
+private:
+    static PtyOptions bashOptions(const Directory& directory) {
+        PtyOptions options = optionsIn(directory);
+        options.program = PELCFG_BASH;
+        options.arguments = {"--norc", "--noprofile", "-i"};
+        options.waitSign = WaitSign::SessionAsleep;
+        options.environment = {"PS1=$ ", "PROMPT_COMMAND=", "HISTFILE=/dev/null"};
+        return options;
+    }
+
+    bool started = false;   // bash's first prompt came
+    pid_t job = -1;
+};
+
+// Ctrl-Z, then kill %1, under a real interactive bash: bash's lines come
+// below the screen, and the job ends with 255 without stopping again for
+// tty output.
 TEST(TerminalInUse, KillOfASuspendedJobUnderBashEndsItWith255) {
     Directory directory;
-    PtyRun run(bashIn(directory));
-    ASSERT_TRUE(waitForText(run, "$", 5000)) << run.dump();
-    run.typeWithoutWaiting(startCommand());
-    ASSERT_TRUE(waitForText(run, "ESC. Quit", 5000)) << run.dump();
-    run.typeWithoutWaiting("c");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    run.typeWithoutWaiting("\x1a");
-    ASSERT_TRUE(waitForText(run, "Stopped", 5000)) << run.dump();
+    BashJob bash(directory);
+    ASSERT_TRUE(bash.start()) << bash.run.dump();
+    ASSERT_TRUE(bash.menuShown()) << bash.run.dump();
+    bash.run.type("c");
+    ASSERT_TRUE(bash.run.settle()) << bash.run.dump();
+    ASSERT_TRUE(bash.suspend()) << bash.run.dump();
     // bash's lines came below the screen: the menu's lines are whole.
-    const std::string stopped = screenText(run.screen());
-    EXPECT_NE(stopped.find("L.   Load default colours\n"), std::string::npos) << run.dump();
-    EXPECT_NE(stopped.find("ESC. Quit Config program\n"), std::string::npos) << run.dump();
-    run.typeWithoutWaiting("kill %1; sleep 0.5; jobs; echo \"jobs listed\"\r");
-    ASSERT_TRUE(waitForText(run, "jobs listed\n", 5000)) << run.dump();
-    const std::string after = screenText(run.screen());
-    EXPECT_EQ(after.find("tty output"), std::string::npos) << run.dump();
-    EXPECT_NE(after.find("Exit 255"), std::string::npos) << run.dump();
-    run.typeWithoutWaiting("exit\r");
-    run.waitForExit(3000);
+    const std::string stopped = bash.text();
+    EXPECT_NE(stopped.find("L.   Load default colours\n"), std::string::npos) << bash.run.dump();
+    EXPECT_NE(stopped.find("ESC. Quit Config program\n"), std::string::npos) << bash.run.dump();
+    ASSERT_TRUE(bash.killAndListJobs()) << bash.run.dump();
+    const std::string after = bash.text();
+    EXPECT_EQ(after.find("tty output"), std::string::npos) << bash.run.dump();
+    EXPECT_NE(after.find("Exit 255"), std::string::npos) << bash.run.dump();
 }
 
 // Started with & under a real bash: the system stops it as it takes the
@@ -409,36 +472,30 @@ TEST(TerminalInUse, KillOfASuspendedJobUnderBashEndsItWith255) {
 // it with 255, the terminal never taken.
 TEST(TerminalInUse, AJobStartedInTheBackgroundRunsAfterFgAndEndsWhenKilled) {
     Directory directory;
-    PtyRun run(bashIn(directory));
-    ASSERT_TRUE(waitForText(run, "$", 5000)) << run.dump();
-    const std::string start = startCommand(" &");
+    BashJob bash(directory);
     {
         SCOPED_TRACE("fg");
-        run.typeWithoutWaiting(start);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        run.typeWithoutWaiting("jobs\r");
-        ASSERT_TRUE(waitForText(run, "Stopped", 5000)) << run.dump();
-        run.typeWithoutWaiting("fg; echo \"ended\"\"-with $?\"\r");
-        ASSERT_TRUE(waitForText(run, "ESC. Quit", 5000)) << run.dump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        run.typeWithoutWaiting("\x1b");
-        ASSERT_TRUE(waitForText(run, "ended-with", 5000)) << run.dump();
-        const std::string after = screenText(run.screen());
-        EXPECT_EQ(after.find("refuses"), std::string::npos) << run.dump();
-        EXPECT_NE(after.find("ended-with 0"), std::string::npos) << run.dump();
+        ASSERT_TRUE(bash.start(" &")) << bash.run.dump();
+        ASSERT_TRUE(bash.stopped()) << bash.run.dump();
+        bash.run.typeWithoutWaiting("jobs\r");
+        ASSERT_TRUE(waitForText(bash.run, "Stopped", 5000)) << bash.run.dump();
+        bash.run.typeWithoutWaiting("fg; echo \"ended\"\"-with $?\"\r");
+        ASSERT_TRUE(bash.menuShown()) << bash.run.dump();
+        bash.run.typeWithoutWaiting("\x1b");
+        ASSERT_TRUE(waitForText(bash.run, "ended-with", 5000)) << bash.run.dump();
+        const std::string after = bash.text();
+        EXPECT_EQ(after.find("refuses"), std::string::npos) << bash.run.dump();
+        EXPECT_NE(after.find("ended-with 0"), std::string::npos) << bash.run.dump();
     }
     {
         SCOPED_TRACE("kill %1");
-        run.typeWithoutWaiting(start);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        run.typeWithoutWaiting("sleep 0.3; kill %1; sleep 0.5; jobs; echo \"jobs listed\"\r");
-        ASSERT_TRUE(waitForText(run, "jobs listed\n", 5000)) << run.dump();
-        const std::string after = screenText(run.screen());
-        EXPECT_EQ(after.find("refuses"), std::string::npos) << run.dump();
-        EXPECT_NE(after.find("Exit 255"), std::string::npos) << run.dump();
+        ASSERT_TRUE(bash.start(" &")) << bash.run.dump();
+        ASSERT_TRUE(bash.stopped()) << bash.run.dump();
+        ASSERT_TRUE(bash.killAndListJobs()) << bash.run.dump();
+        const std::string after = bash.text();
+        EXPECT_EQ(after.find("refuses"), std::string::npos) << bash.run.dump();
+        EXPECT_NE(after.find("Exit 255"), std::string::npos) << bash.run.dump();
     }
-    run.typeWithoutWaiting("exit\r");
-    run.waitForExit(3000);
 }
 
 // A real GNU screen between the program and the terminal: its entry has no
@@ -549,11 +606,7 @@ public:
     pid_t program() const {
         std::string shell;
         tmux("display-message -p '#{pane_pid}'", &shell);
-        const std::string pid = std::to_string(std::atoi(shell.c_str()));
-        std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
-        pid_t child = -1;
-        children >> child;
-        return child;
+        return firstChild(std::atoi(shell.c_str()));
     }
 
 private:
