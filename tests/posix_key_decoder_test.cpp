@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Terminal bytes to BIOS key words: the sequences terminals send, what
 // becomes of the ones with no PC key, UTF-8, and the ESC delay.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,14 +43,31 @@ struct Case {
     Words keys;
 };
 
+// The bytes as a reader would write them down: ESC by name, other controls
+// and bytes outside ASCII in hex. It names each case in the test list too,
+// which must not change from one run to the next.
+std::string printable(const char* bytes) {
+    std::string text;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes); *p; ++p) {
+        char byte[8];
+        if (*p == 0x1B)
+            std::snprintf(byte, sizeof byte, "ESC ");
+        else if (*p < 0x20 || *p >= 0x7F)
+            std::snprintf(byte, sizeof byte, "%02X ", *p);
+        else
+            std::snprintf(byte, sizeof byte, "%c ", *p);
+        text += byte;
+    }
+    return text;
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << printable(c.bytes); }
+
 class Sequences : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Sequences, DecodeToTheirKeys) {
     const Case& c = GetParam();
-    std::string printable;
-    for (const char* p = c.bytes; *p; ++p)
-        printable += *p == 0x1B ? std::string("ESC ") : std::string(1, *p) + " ";
-    EXPECT_EQ(decode(c.bytes), c.keys) << printable;
+    EXPECT_EQ(decode(c.bytes), c.keys) << printable(c.bytes);
 }
 
 // The xterm and VT keys, in both the ESC [ and the ESC O forms, with and
