@@ -7,8 +7,11 @@
 # needs is found; PELCFG_REQUIRE_ALL_TESTS=ON (as CI sets it) makes a group
 # left out an error.
 BUILD ?= build
-# The unit tests once more, under AddressSanitizer and UBSan.
+# The unit tests once more, under AddressSanitizer and UBSan, at -O1 as
+# AddressSanitizer's guide advises: half the compile time of -O2 -g, and
+# -g1 keeps the files and lines of the stack traces.
 SANITIZED ?= $(BUILD)/sanitized
+SANITIZED_OPTIONS = -DPELCFG_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 # cmake --build runs make itself: keep its output to the build's own lines.
@@ -54,7 +57,7 @@ run: configure
 
 test: testing
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
-	$(CMAKE) -S . -B $(SANITIZED) $(TEST_OPTIONS) -DPELCFG_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CMAKE) -S . -B $(SANITIZED) $(TEST_OPTIONS) $(SANITIZED_OPTIONS)
 	$(CMAKE) --build $(SANITIZED) -j $(JOBS) --target unit_tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZED) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
