@@ -501,8 +501,11 @@ TEST_F(SaveFaults, AFileThatCannotBeReadIsNotOverwrittenInPlace) {
 // Two saves in place at the same moment (a second hard link forces them
 // in place), one file a byte longer than the other: the file is always one
 // of the two whole, never one with a byte of the other left after it.
+// Each run starts from the defaults (L), so that what it saves does not
+// depend on what its start-up read: that read may meet the other's save
+// half done, which is no save mixing.
 TEST_F(SaveFaults, TwoSavesInPlaceAtOnceNeverMix) {
-    const uint8_t shortValues[5] = {3, 14, 4, 15, 12}, longValues[5] = {10, 14, 4, 15, 12};
+    const uint8_t shortValues[5] = {3, 7, 1, 7, 15}, longValues[5] = {10, 7, 1, 7, 15};
     const std::string shorter = Scenarios::schemeFileBytes(shortValues), longer = Scenarios::schemeFileBytes(longValues);
     ASSERT_EQ(link((directory + "/PEL.CFG").c_str(), (directory + "/second-name").c_str()), 0);
     int mixed = 0, rounds = 0;
@@ -529,11 +532,10 @@ TEST_F(SaveFaults, TwoSavesInPlaceAtOnceNeverMix) {
                 if (chdir(directory.c_str()) != 0 || read(gate[0], &go, 1) != 0)
                     _exit(SetupFailed);
                 Scenarios::Scenario s;
-                // C steps the main background, 15 back to 0: from 3 or 10 to
-                // 3 (the shorter file) or 10 (the longer), at least once.
-                const int from = fromLonger ? 10 : 3, to = which == 0 ? 3 : 10;
-                const int presses = (to - from + 16) % 16 + (from == to ? 16 : 0);
-                for (int i = 0; i < presses; ++i)
+                // L, then C steps the main background from 0 to 3 (the
+                // shorter file) or 10 (the longer).
+                s.keys.push_back({Scenarios::Key::Character, 'l'});
+                for (int i = 0; i < (which == 0 ? 3 : 10); ++i)
                     s.keys.push_back({Scenarios::Key::Character, 'c'});
                 s.keys.push_back({Scenarios::Key::Character, 'S'});
                 _exit(MemoryRun::run(s).exitCode);

@@ -58,29 +58,14 @@ std::string wholeFile(const std::string& path) {
     return bytes;
 }
 
-// The system calls of the save, in order, from a run without faults; and
-// how many of each name came before it.
-struct Calls {
-    std::vector<std::string> inSave;
-    std::map<std::string, int> before;
-};
-
-Calls callsOfTheSave(const std::string& trace) {
-    Calls calls;
-    bool saving = false;
-    for (const auto& call : Programs::tracedCalls(wholeFile(trace))) {
-        const std::string& name = call.first;
-        const std::string& line = call.second;
-        if (!saving) {
-            ++calls.before[name];
-            saving = line.rfind("write(-1, \"save\", 4)", 0) == 0;
-        } else if (line.rfind("write(-1, \"done\", 4)", 0) == 0) {
-            break;
-        } else {
-            calls.inSave.push_back(name);
-        }
-    }
-    return calls;
+// The system calls of the save, in order, from a run without faults (the
+// driver marks the save by writes to -1); and how many of each name came
+// before it.
+Programs::Stretch callsOfTheSave(const std::string& trace) {
+    return Programs::tracedStretch(
+        wholeFile(trace),
+        [](const std::string&, const std::string& line) { return line.rfind("write(-1, \"save\", 4)", 0) == 0; },
+        [](const std::string&, const std::string& line) { return line.rfind("write(-1, \"done\", 4)", 0) == 0; });
 }
 
 // One way the save goes, as a folder arranged for it.
@@ -182,11 +167,11 @@ TEST_P(SaveUnderStrace, EveryCallOfTheSaveFailingOrKilledLeavesTheOldFileOrTheNe
     const int clean = runTraced(directory, p.asNobody, {}, trace);
     ASSERT_TRUE(WIFEXITED(clean) && WEXITSTATUS(clean) == (p.refused ? 1 : 0)) << "without a fault";
     ASSERT_EQ(wholeFile(directory + "/PEL.CFG"), p.refused ? oldFile : newFile);
-    const Calls calls = callsOfTheSave(trace);
-    ASSERT_GT(calls.inSave.size(), 2u) << "no save found in the trace";
+    const Programs::Stretch calls = callsOfTheSave(trace);
+    ASSERT_GT(calls.inside.size(), 2u) << "no save found in the trace";
     std::vector<std::string> names;
     std::string sequence;
-    for (const std::string& name : calls.inSave) {
+    for (const std::string& name : calls.inside) {
         sequence += name + " ";
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);

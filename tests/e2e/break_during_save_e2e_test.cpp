@@ -91,30 +91,20 @@ Outcome saveUnderStrace(bool failing, std::vector<std::string> options) {
 // The system calls of the save, in order, from a trace without faults:
 // those after the read of the S and before the terminal is touched again;
 // and how many of each name came before them.
-struct Calls {
-    std::vector<std::string> inSave;
-    std::map<std::string, int> before;
-};
-
-Calls callsOfTheSave(const std::string& trace) {
-    Calls calls;
-    std::string terminal;
-    for (const auto& call : Programs::tracedCalls(trace)) {
-        const std::string& name = call.first;
-        const std::string& line = call.second;
-        const size_t open = name.size();
-        if (terminal.empty()) {
-            ++calls.before[name];
+Programs::Stretch callsOfTheSave(const std::string& trace) {
+    std::string terminal;   // the descriptor that the S came from
+    return Programs::tracedStretch(
+        trace,
+        [&](const std::string& name, const std::string& line) {
             const size_t comma = line.find(", \"S\"");
-            if (name == "read" && comma != std::string::npos)
-                terminal = line.substr(open + 1, comma - open - 1);
-        } else if (line.rfind("write(" + terminal + ",", 0) == 0 || line.rfind("ioctl(" + terminal + ",", 0) == 0) {
-            break;
-        } else {
-            calls.inSave.push_back(name);
-        }
-    }
-    return calls;
+            if (name != "read" || comma == std::string::npos)
+                return false;
+            terminal = line.substr(name.size() + 1, comma - name.size() - 1);
+            return true;
+        },
+        [&](const std::string&, const std::string& line) {
+            return line.rfind("write(" + terminal + ",", 0) == 0 || line.rfind("ioctl(" + terminal + ",", 0) == 0;
+        });
 }
 
 TEST(BreakDuringASaveUnderStrace, ASignalAtEachSystemCallOfTheSave) {
@@ -126,12 +116,12 @@ TEST(BreakDuringASaveUnderStrace, ASignalAtEachSystemCallOfTheSave) {
         SCOPED_TRACE(failing ? "a save that fails" : "a save that succeeds");
         const Outcome clean = saveUnderStrace(failing, {});
         ASSERT_EQ(clean.exitCode, failing ? 1 : 0) << clean.screen;
-        const Calls calls = callsOfTheSave(clean.trace);
-        ASSERT_GE(calls.inSave.size(), failing ? 3u : 10u) << "no save found in the trace:\n" << clean.trace;
+        const Programs::Stretch calls = callsOfTheSave(clean.trace);
+        ASSERT_GE(calls.inside.size(), failing ? 3u : 10u) << "no save found in the trace:\n" << clean.trace;
         std::map<std::string, int> seen;
         std::string sequence;
-        for (size_t i = 0; i < calls.inSave.size(); ++i) {
-            const std::string& call = calls.inSave[i];
+        for (size_t i = 0; i < calls.inside.size(); ++i) {
+            const std::string& call = calls.inside[i];
             const int when = (calls.before.count(call) ? calls.before.at(call) : 0) + ++seen[call];
             const char* signal = signals[i % 3];
             SCOPED_TRACE(call + " #" + std::to_string(seen[call]) + ", " + signal);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # options_test.sh SOURCE_DIR
-# Every option the README documents configures with the tests on, as a
-# user or packager gives it (each in a fresh tree, nothing built).
+# The options that leave parts out (docs/building.md) configure with the
+# tests on, as a user or packager gives them (each in a fresh tree,
+# nothing built).
 set -uo pipefail
 src=$1
 export LC_ALL=C

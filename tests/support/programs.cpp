@@ -57,4 +57,20 @@ std::vector<std::pair<std::string, std::string>> tracedCalls(const std::string& 
     return calls;
 }
 
+Stretch tracedStretch(const std::string& trace, const CallTest& starts, const CallTest& ends) {
+    Stretch stretch;
+    bool inside = false;
+    for (const auto& call : tracedCalls(trace)) {
+        if (!inside) {
+            ++stretch.before[call.first];
+            inside = starts(call.first, call.second);
+        } else if (ends(call.first, call.second)) {
+            break;
+        } else {
+            stretch.inside.push_back(call.first);
+        }
+    }
+    return stretch;
+}
+
 }  // namespace Programs
