@@ -56,7 +56,7 @@ else
   # A later clone, so that any time of the build itself would differ.
   sleep 1
 fi
-clone=$tmp/an/other/folder/pelcfg-second
+clone=$tmp/an/other/folder/pelcfg-clone
 mkdir -p "$(dirname "$clone")"
 git clone -q --no-local "$src" "$clone" || { echo "FAIL: git clone"; exit 1; }
 git -C "$clone" config tar.umask "$(other "$tar_umask" 0077 0002)"
@@ -78,7 +78,7 @@ for name in $files; do
     *) cmp -s "$made/$name" "$built/$name" || fail "$name differs between the clone and $built" ;;
   esac
 done
-# No folder of either clone in anything packed.
+# No folder of the trees compared in anything packed.
 unpacked_bytes() {   # FILE: what the archive holds, as it unpacks
   case $1 in
     *.zip | *.ZIP) unzip -p "$1" ;;
