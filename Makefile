@@ -1,14 +1,19 @@
 # SPDX-License-Identifier: MIT
 # Everything goes through CMake; these targets are the short names.
-# make and make run need only CMake and a C++17 compiler; make test, make
-# bench, make fuzz and make screenshot configure the rest (BUILD_TESTING)
-# and first install, on Debian or Ubuntu, the packages it needs (make
-# test-deps does only that). Each group of tests is built where what it
-# needs is found; PELCFG_REQUIRE_ALL_TESTS=ON (as CI sets it) makes a group
-# left out an error.
+# make and make run need only CMake and a C++17 compiler. make check needs
+# GoogleTest too, and libvterm, GNU screen and tmux for its terminal tests
+# (without them it runs the rest, and the configure names what it left
+# out). make test, make bench, make fuzz and make screenshot configure the
+# rest (BUILD_TESTING) and first install, on Debian or Ubuntu, the packages
+# it needs (make test-deps does only that). Each group of tests is built
+# where what it needs is found; PELCFG_REQUIRE_ALL_TESTS=ON (as CI sets it)
+# makes a group left out an error.
 BUILD ?= build
-# The unit tests once more, under AddressSanitizer and UBSan.
+# The unit tests once more, under AddressSanitizer and UBSan, at -O1 as
+# AddressSanitizer's guide advises: half the compile time of -O2 -g, and
+# -g1 keeps the files and lines of the stack traces.
 SANITIZED ?= $(BUILD)/sanitized
+SANITIZED_OPTIONS = -DPELCFG_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 # cmake --build runs make itself: keep its output to the build's own lines.
@@ -17,7 +22,7 @@ MAKEFLAGS += --no-print-directory
 PELCFG_REQUIRE_ALL_TESTS ?= OFF
 TEST_OPTIONS = -DBUILD_TESTING=ON -DPELCFG_REQUIRE_ALL_TESTS=$(PELCFG_REQUIRE_ALL_TESTS)
 
-.PHONY: all build-tools configure test-deps testing run test fuzz bench clean
+.PHONY: all build-tools configure test-deps testing run check test fuzz bench clean
 all: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
@@ -52,9 +57,20 @@ run: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target pelcfg
 	$(abspath $(BUILD))/pelcfg
 
+# The loop of seconds, in a tree of its own that builds nothing else: the
+# terminal build, the unit tests (the core, the in-memory scenarios, the
+# saves' decisions, the POSIX and terminal pieces through libvterm) and
+# pelcfg end to end in a pseudo-terminal; no DOS, Windows, other
+# architectures, sanitizers, fuzzers or release set. It installs nothing.
+CHECK ?= $(BUILD)/check
+check: build-tools
+	@test -f $(CHECK)/CMakeCache.txt || $(CMAKE) -S . -B $(CHECK) -DBUILD_TESTING=ON
+	$(CMAKE) --build $(CHECK) -j $(JOBS) --target check_tests
+	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -L '^(unit|e2e)$$'
+
 test: testing
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
-	$(CMAKE) -S . -B $(SANITIZED) $(TEST_OPTIONS) -DPELCFG_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CMAKE) -S . -B $(SANITIZED) $(TEST_OPTIONS) $(SANITIZED_OPTIONS)
 	$(CMAKE) --build $(SANITIZED) -j $(JOBS) --target unit_tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZED) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit

@@ -161,7 +161,9 @@ std::string configuration(const Scenario& s, const Machine& machine, const std::
     std::ostringstream conf;
     conf << "[sdl]\noutput=surface\n"
          << "[dosbox]\nmachine=" << machineFor(s, machine) << "\nmemsize=4\n"
-         << "[cpu]\ncore=normal\ncycles=max\n"
+         // A fixed pace: with max DOSBox starts slow and speeds up over some
+         // 200 ms, longer than the whole of a run here.
+         << "[cpu]\ncore=normal\ncycles=fixed 200000\n"
          << "[mixer]\nnosound=true\n"
          << "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
          << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n"
@@ -223,6 +225,9 @@ std::string batchFile(const Scenario& s, const Machine& machine) {
 bool runDosbox(const std::string& directory, std::string& failure, uid_t runAs) {
     const std::string conf = directory + "/dosbox.conf";
     const std::string log = directory + "/dosbox.log";
+    // Without its logo at the start (dosbox_no_logo.cpp).
+    const char* preloaded = getenv("LD_PRELOAD");
+    const std::string preload = preloaded && *preloaded ? std::string(preloaded) + ":" + DOSBOX_NO_LOGO : DOSBOX_NO_LOGO;
     const pid_t pid = fork();
     if (pid < 0) {
         failure = "fork failed";
@@ -235,6 +240,7 @@ bool runDosbox(const std::string& directory, std::string& failure, uid_t runAs) 
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         // DOSBox keeps a configuration of its own under HOME: one per run.
         setenv("HOME", (directory + "/home").c_str(), 1);
+        setenv("LD_PRELOAD", preload.c_str(), 1);
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
             dup2(out, 1);

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# reproducible_test.sh SOURCE_DIR
-# The release set is reproducible: two clones of the last commit, in
-# folders of different names and depths, with different tar.umask in their
-# git configuration, packed at different times under different umasks
-# with SOURCE_DATE_EPOCH unset, give byte-identical files. Then the source
-# tarball, unpacked where there is no git, builds with make, passes the
-# unit tests and packs the same files again.
+# reproducible_test.sh SOURCE_DIR RELEASE_DIR
+# The release set is reproducible: a clone of the last commit, in a folder
+# of another name and depth, with another tar.umask in its git
+# configuration, packed later under another umask with SOURCE_DATE_EPOCH
+# unset, gives byte for byte the files of the release set that the build
+# of SOURCE_DIR packed (RELEASE_DIR). Where SOURCE_DIR has changes not yet
+# committed, that set is not the last commit's, and a second clone, packed
+# the same way, stands in for it. Then the source tarball, unpacked where
+# there is no git, builds with make, passes the unit tests and packs the
+# same files again.
 # Only what make dist needs is built, to keep the test short; and of the
-# other architectures only armhf, in the two clones: every cross build goes
+# other architectures only armhf, in the clone: every cross build goes
 # through the same toolchain file, flags and packing, so one of them shows
 # that path reproducible (32-bit, another compiler, its own unpacked
-# packages), and building all four twice more would show nothing new.
+# packages), and building all four once more would show nothing new.
 set -uo pipefail
-src=$1
+src=$1 built=$2
 # Run by ctest under make test: the makes below are fresh ones.
 unset MAKEFLAGS MFLAGS MAKELEVEL SOURCE_DATE_EPOCH
 export LC_ALL=C
@@ -29,29 +32,53 @@ pack() {   # TREE LOG UMASK: configure and make dist in TREE
   (umask "$3" && cd "$1" && cmake -S . -B build -DPELCFG_CROSS_ARCHITECTURES=armhf >"$2" 2>&1 &&
    cmake --build build -j "$jobs" --target dist >>"$2" 2>&1)
 }
+# The clone's setting: B where the set it is held to had A, else A.
+other() {   # SETTING A B
+  if [ "$1" = "$2" ]; then echo "$3"; else echo "$2"; fi
+}
+tar_umask=$(git -C "$src" config tar.umask || echo 0002)
 
-first="$tmp/first clone"
-second=$tmp/an/other/folder/pelcfg-second
-mkdir -p "$(dirname "$second")"
-git clone -q --no-local "$src" "$first" || { echo "FAIL: git clone"; exit 1; }
-git -C "$first" config tar.umask 0002
-pack "$first" "$tmp/first.log" 022 || { echo "FAIL: make dist in the first clone: $(tail -20 "$tmp/first.log")"; exit 1; }
-# A later second, so that any time of the build itself would differ.
-sleep 1
-git clone -q --no-local "$src" "$second" || { echo "FAIL: git clone"; exit 1; }
-git -C "$second" config tar.umask 0077
-pack "$second" "$tmp/second.log" 077 || { echo "FAIL: make dist in the second clone: $(tail -20 "$tmp/second.log")"; exit 1; }
+# The set held to: the build's, or where SOURCE_DIR has changes, a second
+# clone's, packed as the build would (its folders then are the ones that
+# must not show in what is packed).
+if [ -z "$(git -C "$src" status --porcelain --untracked-files=no)" ]; then
+  [ -s "$built/SHA256SUMS" ] || { echo "FAIL: no release set in $built (the build packs it)"; exit 1; }
+  folders=("$src" "$(cd "$built/../.." && pwd)")
+else
+  echo "$src has changes not committed: a second clone stands in for the release set of its build"
+  reference="$tmp/first clone"
+  git clone -q --no-local "$src" "$reference" || { echo "FAIL: git clone"; exit 1; }
+  git -C "$reference" config tar.umask "$tar_umask"
+  pack "$reference" "$tmp/reference.log" "$(umask)" ||
+    { echo "FAIL: make dist in the second clone: $(tail -20 "$tmp/reference.log")"; exit 1; }
+  built=$reference/dist
+  folders=("$reference")
+  # A later clone, so that any time of the build itself would differ.
+  sleep 1
+fi
+clone=$tmp/an/other/folder/pelcfg-clone
+mkdir -p "$(dirname "$clone")"
+git clone -q --no-local "$src" "$clone" || { echo "FAIL: git clone"; exit 1; }
+git -C "$clone" config tar.umask "$(other "$tar_umask" 0077 0002)"
+pack "$clone" "$tmp/clone.log" "$(other "$(umask)" 0077 0022)" ||
+  { echo "FAIL: make dist in the clone: $(tail -20 "$tmp/clone.log")"; exit 1; }
+made=$clone/dist
+folders+=("$clone")
 
 version=$(sed -n 's/^set(PELCFG_VERSION \([^ )]*\))$/\1/p' "$src/cmake/version.cmake")
-files=$(cd "$first/dist" && ls)
+files=$(cd "$made" && ls)
 want="PELCFG.ZIP SHA256SUMS pelcfg-$version-dos.zip pelcfg-$version-linux-armv7.tar.gz pelcfg-$version-linux-x86_64.tar.gz"
 want="$want pelcfg-$version-windows-x64.zip pelcfg-$version.tar.gz pelcfg_$version-1_amd64.deb pelcfg_$version-1_armhf.deb"
-[ "$(echo $files)" = "$want" ] || fail "the first clone made '$(echo $files)', want '$want'"
-[ "$files" = "$(cd "$second/dist" && ls)" ] || fail "the clones made different files"
+[ "$(echo $files)" = "$want" ] || fail "the clone made '$(echo $files)', want '$want'"
 for name in $files; do
-  cmp -s "$first/dist/$name" "$second/dist/$name" || fail "$name differs between the two clones"
+  case $name in
+    # The build's set may have more architectures: its lines of the clone's files.
+    SHA256SUMS) awk 'NR == FNR { made[$2] = 1; next } $2 in made' "$made/SHA256SUMS" "$built/SHA256SUMS" |
+                  cmp -s - "$made/SHA256SUMS" || fail "SHA256SUMS differs from $built's for the same files" ;;
+    *) cmp -s "$made/$name" "$built/$name" || fail "$name differs between the clone and $built" ;;
+  esac
 done
-# No folder of either clone in anything packed.
+# No folder of the trees compared in anything packed.
 unpacked_bytes() {   # FILE: what the archive holds, as it unpacks
   case $1 in
     *.zip | *.ZIP) unzip -p "$1" ;;
@@ -61,16 +88,16 @@ unpacked_bytes() {   # FILE: what the archive holds, as it unpacks
   esac
 }
 for name in $files; do
-  for folder in "$first" "$second"; do
-    if unpacked_bytes "$first/dist/$name" | grep -qaF "$folder"; then fail "$name holds the folder $folder"; fi
+  for folder in "${folders[@]}"; do
+    if unpacked_bytes "$made/$name" | grep -qaF "$folder"; then fail "$name holds the folder $folder"; fi
   done
 done
 
 # The source tarball, without git, somewhere else, later; no other
-# architecture there (the clones have shown armhf).
+# architecture there (the clone has shown armhf).
 unpacked=$tmp/unpacked
 mkdir "$unpacked"
-tar -xzf "$first/dist/pelcfg-$version.tar.gz" -C "$unpacked" || { echo "FAIL: cannot unpack the source tarball"; exit 1; }
+tar -xzf "$made/pelcfg-$version.tar.gz" -C "$unpacked" || { echo "FAIL: cannot unpack the source tarball"; exit 1; }
 tree=$unpacked/pelcfg-$version
 [ ! -e "$tree/.git" ] || fail "the source tarball holds .git"
 if make -C "$tree" JOBS="$jobs" >"$tmp/make.log" 2>&1; then
@@ -78,8 +105,10 @@ if make -C "$tree" JOBS="$jobs" >"$tmp/make.log" 2>&1; then
 else
   fail "make in the unpacked tarball: $(tail -20 "$tmp/make.log")"
 fi
-if (cd "$tree" && cmake -S . -B build -DBUILD_TESTING=ON -DPELCFG_CROSS_ARCHITECTURES= && cmake --build build -j "$jobs" --target unit_tests &&
-    cd build && ctest -L unit -j "$jobs" --output-on-failure) >"$tmp/unit.log" 2>&1; then
+# The tests' own code at -O0, as the other architectures' trees build it:
+# it compiles in less time, and the program's code keeps its flags.
+if (cd "$tree" && cmake -S . -B build -DBUILD_TESTING=ON -DPELCFG_CROSS_ARCHITECTURES= "-DPELCFG_TEST_COMPILE_OPTIONS=-O0 -g0" &&
+    cmake --build build -j "$jobs" --target unit_tests && cd build && ctest -L unit -j "$jobs" --output-on-failure) >"$tmp/unit.log" 2>&1; then
   grep -E 'tests passed' "$tmp/unit.log"
 else
   # Which tests, and what they said: the names follow the FAILED line.
@@ -91,14 +120,14 @@ if (cd "$tree" && cmake --build build -j "$jobs" --target dist) >"$tmp/dist.log"
   for name in $files; do
     case $name in
       "pelcfg-$version.tar.gz" | PELCFG.ZIP | *armhf* | *armv7*) continue ;;
-      SHA256SUMS) grep -v -e " pelcfg-$version.tar.gz\$" -e ' PELCFG.ZIP$' -e armhf -e armv7 "$first/dist/SHA256SUMS" |
+      SHA256SUMS) grep -v -e " pelcfg-$version.tar.gz\$" -e ' PELCFG.ZIP$' -e armhf -e armv7 "$made/SHA256SUMS" |
                     cmp -s - "$tree/dist/SHA256SUMS" || fail "SHA256SUMS of the unpacked tarball differs" ;;
-      *) cmp -s "$first/dist/$name" "$tree/dist/$name" || fail "$name made from the unpacked tarball differs" ;;
+      *) cmp -s "$made/$name" "$tree/dist/$name" || fail "$name made from the unpacked tarball differs" ;;
     esac
   done
 else
   fail "make dist in the unpacked tarball: $(tail -20 "$tmp/dist.log")"
 fi
 
-[ "$failures" -eq 0 ] && echo "reproducible: $(echo "$files" | wc -l) files byte-identical from two clones, and all but the git and armhf ones again from the source tarball"
+[ "$failures" -eq 0 ] && echo "reproducible: $(echo "$files" | wc -l) files byte-identical from the clone and $built, and all but the git and armhf ones again from the source tarball"
 [ "$failures" -eq 0 ]
