@@ -834,7 +834,7 @@ TEST(TerminalEndToEnd, WithoutAnyTerminfoTheNameDecides) {
         PtyOptions options = optionsIn(directory);
         options.term = term;
         options.program = "/usr/bin/unshare";
-        options.arguments = {"-m", "sh", "-c", hide, PELCFG_PROGRAM};
+        options.arguments = {"-m", "sh", "-c", hide, TerminalRun::program()};
         PtyRun run(options);
         ASSERT_TRUE(run.settle()) << run.dump();
         if (std::strcmp(term, "dumb") == 0 || std::strcmp(term, "vt100") == 0) {
