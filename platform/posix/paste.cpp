@@ -16,8 +16,11 @@ namespace {
 constexpr char pasteMarksOn[] = "\x1b[?2004h";
 constexpr char pasteMarksOff[] = "\x1b[?2004l";
 
-// The longest a hand-back waits for the rest of a paste.
-constexpr uint64_t pasteArrivingLimitMs = 2000;
+// The longest a hand-back waits for the rest of a paste. It is waited for
+// only while one is arriving, each byte within the decoder's wait of the
+// one before; a long paste through a multiplexer on a busy machine takes
+// seconds, and every line of it that is cut off runs in the shell.
+constexpr uint64_t pasteArrivingLimitMs = 10000;
 
 }  // namespace
 
