@@ -88,7 +88,6 @@ void writeBytes(const char* text) {
     }
 }
 
-
 const uint8_t spaces[columns + 1] =
     "                                                                                ";
 

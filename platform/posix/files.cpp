@@ -109,11 +109,13 @@ const char* nameInFolder(const char* name) {
         }
         if (!sameButForCase(entry->d_name, name))
             continue;
-        const int at = matches == 0 || strcmp(entry->d_name, found[0]) < 0 ? 0 : 1;
-        if (at == 0)
-            memcpy(found[1], found[0], sizeof found[0]);
-        if (at == 0 || matches == 1 || strcmp(entry->d_name, found[1]) < 0)
-            strcpy(found[at], entry->d_name);
+        // A match is as long as the name, so it fits.
+        if (matches == 0 || strcmp(entry->d_name, found[0]) < 0) {
+            strcpy(found[1], found[0]);
+            strcpy(found[0], entry->d_name);
+        } else if (matches == 1 || strcmp(entry->d_name, found[1]) < 0) {
+            strcpy(found[1], entry->d_name);
+        }
         ++matches;
     }
     const bool listed = exact || errno == 0;
